@@ -1,0 +1,124 @@
+#include "app/checklogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+QString lineFormat(QtMsgType type)
+{
+    switch (type) {
+    case QtWarningMsg:
+        return QStringLiteral("WARNING: %1:%2 - %3");
+    case QtCriticalMsg:
+        return QStringLiteral("CRITICAL: %1:%2 - %3");
+    case QtFatalMsg:
+        return QStringLiteral("FATAL: %1:%2 - %3");
+    default:
+        return QStringLiteral("DEBUG: %1:%2 - %3");
+    }
+}
+
+// Source paths are shown from their last backslash on; forward slashes are kept.
+QString sourceFileName(const char *file)
+{
+    const QString path = QString::fromUtf8(file);
+    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QString firstFreeReportPath(const QString &folder)
+{
+    QString path = QStringLiteral("%1/tarvik.rpt").arg(folder);
+    const QString base = QFileInfo(path).completeBaseName();
+    for (qint64 n = 1; QFileInfo::exists(path); ++n)
+        path = QStringLiteral("%1/%2_%3.rpt").arg(folder, base).arg(n);
+    return path;
+}
+
+}  // namespace
+
+CheckLogger::CheckLogger()
+{
+    qInstallMessageHandler(&CheckLogger::messageHandler);
+}
+
+CheckLogger *CheckLogger::instance()
+{
+    static CheckLogger logger;
+    return &logger;
+}
+
+void CheckLogger::messageHandler(QtMsgType type, const QMessageLogContext &context,
+                                 const QString &message)
+{
+    // Successive substitutions, so a "%" in a path or a message is kept as it is.
+    const QString line = lineFormat(type)
+                             .arg(sourceFileName(context.file))
+                             .arg(context.line)
+                             .arg(message);
+    instance()->appendLine(line);
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+void CheckLogger::appendLine(const QString &line)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lines.append(line);
+}
+
+void CheckLogger::addBinaryData(QByteArray data, QString marker)
+{
+    QMutexLocker lock(&m_mutex);
+    m_markers.append(marker);
+    m_blobs.append(data);
+}
+
+QString CheckLogger::logText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines.join(QLatin1Char('\n'));
+}
+
+QByteArray CheckLogger::reportData() const
+{
+    QJsonArray binaries;
+    QJsonObject report;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < m_markers.size(); ++i) {
+            binaries.append(QJsonObject{
+                {QStringLiteral("data"), QString::fromLatin1(m_blobs.at(i).toBase64())},
+                {QStringLiteral("marker"), m_markers.at(i)}});
+        }
+        report.insert(QStringLiteral("report"), m_lines.join(QLatin1Char('\n')));
+    }
+    report.insert(QStringLiteral("binaries"), binaries);
+    return qCompress(QJsonDocument(report).toJson(QJsonDocument::Compact), 9);
+}
+
+QString CheckLogger::writeReport() const
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString path = firstFreeReportPath(desktop);
+    QFile file(path);
+    // NewOnly: a report appearing between the name check and the open is never overwritten.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QString();
+    const QByteArray data = reportData();
+    if (file.write(data) != data.size() || !file.flush()) {
+        // A truncated report cannot be read back; leave none rather than a broken one.
+        file.remove();
+        return QString();
+    }
+    file.close();
+    return path;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The process-wide memory of a check: every log line of every thread and every
+// binary block exchanged with a DSO, written on request as the report file.
+// All members are safe to call from any thread.
+class CheckLogger
+{
+public:
+    // Creates the logger on first use, which installs its message handler once.
+    static CheckLogger *instance();
+
+    static void messageHandler(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message);
+
+    // Appends one blob together with its marker, so the pair is never split.
+    void addBinaryData(QByteArray data, QString marker);
+
+    // All log lines joined with "\n".
+    QString logText() const;
+
+    // Writes the report into the Desktop folder under the first free name
+    // (tarvik.rpt, tarvik_1.rpt, ...) and returns its path; the empty string
+    // when the file cannot be created.
+    QString writeReport() const;
+
+    // The report file's content for the lines and blobs collected so far.
+    QByteArray reportData() const;
+
+private:
+    CheckLogger();
+    Q_DISABLE_COPY(CheckLogger)
+
+    void appendLine(const QString &line);
+
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    QStringList m_markers;
+    QVector<QByteArray> m_blobs;
+};

@@ -1,0 +1,24 @@
+#include "app/checklogger.h"
+#include "discovery/dnssdlibrary.h"
+#include "wizard/checkwizard.h"
+
+#include <tarvikconfig.h>
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QApplication application(argc, argv);
+    CheckLogger::instance();
+
+    QApplication::setOrganizationName(QStringLiteral("HALVERN"));
+    QApplication::setOrganizationDomain(QString::fromUtf8(TarvikConfig::OrganizationDomain));
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+
+    if (!DnsSdLibrary::instance()->load())
+        qWarning() << "Bonjour is not installed!";
+
+    CheckWizard wizard;
+    return wizard.exec();
+}

@@ -1,0 +1,12 @@
+#include "wizard/checkwizardpage.h"
+
+#include "wizard/checkwizard.h"
+
+CheckWizardPage::CheckWizardPage(CheckWizard *wizard) : QWizardPage(wizard) {}
+
+CheckWizard *CheckWizardPage::checkWizard()
+{
+    if (!m_wizard)
+        m_wizard = qobject_cast<CheckWizard *>(wizard());
+    return m_wizard;
+}
