@@ -7,7 +7,7 @@ packages=(
     qtbase5-dev qtdeclarative5-dev libqt5svg5-dev
     xvfb xauth
     libavahi-compat-libdnssd1
-    python3 python3-pyvisa-py lxi-tools iproute2
+    python3 python3-pyvisa-py lxi-tools iproute2 openssl
 )
 
 missing=()
