@@ -59,11 +59,9 @@ CheckLogger *CheckLogger::instance()
 void CheckLogger::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                  const QString &message)
 {
-    // Successive substitutions, so a "%" in a path or a message is kept as it is.
-    const QString line = lineFormat(type)
-                             .arg(sourceFileName(context.file))
-                             .arg(context.line)
-                             .arg(message);
+    // One substitution for all three, so a "%1" inside a path or a message stays as it is.
+    const QString line = lineFormat(type).arg(sourceFileName(context.file),
+                                              QString::number(context.line), message);
     instance()->appendLine(line);
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
