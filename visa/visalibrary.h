@@ -1,0 +1,116 @@
+#pragma once
+
+#include "visa/visatypes.h"
+
+#include <QString>
+
+#include <memory>
+
+class QLibrary;
+
+// The program's only way into VISA. The VISA library is loaded at run time so
+// that the wizard starts, and can say that VISA is missing, on a PC without a
+// VISA runtime. Each wrapper calls the library's function with its arguments
+// unchanged and returns its status unchanged; a function the library does not
+// export answers VI_ERROR_NSUP_OPER, so callers never go on with output
+// arguments that were not written.
+//
+// load() runs on the GUI thread before any VISA traffic; the entry points are
+// written only there, once, and only read afterwards (also from worker
+// threads), so the binding needs no lock.
+class VisaLibrary
+{
+public:
+    // The process-wide binding for the library named by the build settings.
+    static VisaLibrary *instance();
+
+    // A binding for any library name or path that QLibrary accepts.
+    explicit VisaLibrary(const QString &libraryName);
+    ~VisaLibrary();
+    VisaLibrary(const VisaLibrary &) = delete;
+    VisaLibrary &operator=(const VisaLibrary &) = delete;
+
+    // True once the library is loaded; the first success resolves the entry
+    // points, later calls answer at once. A failed load is retried next time.
+    bool load();
+
+    ViStatus viOpenDefaultRM(ViSession *vi);
+    ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViFindList *vi, ViUInt32 *retCnt,
+                        ViChar *desc);
+    ViStatus viFindNext(ViFindList vi, ViChar *desc);
+    ViStatus viParseRsrc(ViSession rmSesn, ViConstRsrc rsrcName, ViUInt16 *intfType,
+                         ViUInt16 *intfNum);
+    ViStatus viParseRsrcEx(ViSession rmSesn, ViConstRsrc rsrcName, ViUInt16 *intfType,
+                           ViUInt16 *intfNum, ViChar *rsrcClass, ViChar *expandedUnaliasedName,
+                           ViChar *aliasIfExists);
+    ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                    ViSession *vi);
+    ViStatus viClose(ViObject vi);
+    ViStatus viInstallHandler(ViSession vi, ViEventType eventType, ViHndlr handler,
+                              ViAddr userHandle);
+    ViStatus viUninstallHandler(ViSession vi, ViEventType eventType, ViHndlr handler,
+                                ViAddr userHandle);
+    ViStatus viEnableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism,
+                           ViEventFilter context);
+    ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue);
+    ViStatus viGetAttribute(ViObject vi, ViAttr attrName, void *attrValue);
+    ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar *desc);
+    ViStatus viTerminate(ViObject vi, ViUInt16 degree, ViJobId jobId);
+    ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout,
+                    ViConstKeyId requestedKey, ViChar *accessKey);
+    ViStatus viUnlock(ViSession vi);
+    ViStatus viDisableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism);
+    ViStatus viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt16 mechanism);
+    ViStatus viWaitOnEvent(ViSession vi, ViEventType inEventType, ViUInt32 timeout,
+                           ViEventType *outEventType, ViEvent *outContext);
+    ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 cnt, ViUInt32 *retCnt);
+    ViStatus viReadAsync(ViSession vi, ViBuf buf, ViUInt32 cnt, ViJobId *jobId);
+    ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViUInt32 *retCnt);
+    ViStatus viWriteAsync(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViJobId *jobId);
+    ViStatus viReadSTB(ViSession vi, ViUInt16 *status);
+    ViStatus viClear(ViSession vi);
+
+private:
+    // One exported function: its name and, once resolved, its address.
+    template <typename Fn>
+    struct Function
+    {
+        const char *name;
+        Fn pointer = nullptr;
+    };
+
+    template <typename Fn>
+    void resolve(Function<Fn> &function);
+    template <typename Fn, typename... Args>
+    ViStatus call(const Function<Fn> &function, Args... args) const;
+
+    QString m_libraryName;
+    std::unique_ptr<QLibrary> m_library;
+    bool m_loaded = false;
+
+    Function<ViOpenDefaultRMFn> m_viOpenDefaultRM{"viOpenDefaultRM"};
+    Function<ViFindRsrcFn> m_viFindRsrc{"viFindRsrc"};
+    Function<ViFindNextFn> m_viFindNext{"viFindNext"};
+    Function<ViParseRsrcFn> m_viParseRsrc{"viParseRsrc"};
+    Function<ViParseRsrcExFn> m_viParseRsrcEx{"viParseRsrcEx"};
+    Function<ViOpenFn> m_viOpen{"viOpen"};
+    Function<ViCloseFn> m_viClose{"viClose"};
+    Function<ViInstallHandlerFn> m_viInstallHandler{"viInstallHandler"};
+    Function<ViUninstallHandlerFn> m_viUninstallHandler{"viUninstallHandler"};
+    Function<ViEnableEventFn> m_viEnableEvent{"viEnableEvent"};
+    Function<ViSetAttributeFn> m_viSetAttribute{"viSetAttribute"};
+    Function<ViGetAttributeFn> m_viGetAttribute{"viGetAttribute"};
+    Function<ViStatusDescFn> m_viStatusDesc{"viStatusDesc"};
+    Function<ViTerminateFn> m_viTerminate{"viTerminate"};
+    Function<ViLockFn> m_viLock{"viLock"};
+    Function<ViUnlockFn> m_viUnlock{"viUnlock"};
+    Function<ViDisableEventFn> m_viDisableEvent{"viDisableEvent"};
+    Function<ViDiscardEventsFn> m_viDiscardEvents{"viDiscardEvents"};
+    Function<ViWaitOnEventFn> m_viWaitOnEvent{"viWaitOnEvent"};
+    Function<ViReadFn> m_viRead{"viRead"};
+    Function<ViReadAsyncFn> m_viReadAsync{"viReadAsync"};
+    Function<ViWriteFn> m_viWrite{"viWrite"};
+    Function<ViWriteAsyncFn> m_viWriteAsync{"viWriteAsync"};
+    Function<ViReadSTBFn> m_viReadSTB{"viReadSTB"};
+    Function<ViClearFn> m_viClear{"viClear"};
+};
