@@ -3,39 +3,17 @@
 // call went through with nothing changed. Built once complete and once with
 // FAKEVISA_WITHOUT_VIREADSTB, like an older runtime that lacks viReadSTB.
 
+#include "tests/visa/fakecallrecord.h"
 #include "visa/visatypes.h"
-
-#include <cstdint>
-#include <string>
 
 namespace {
 
-std::string lastCall;
 ViStatus nextStatus = VI_SUCCESS;
-
-void append(std::string &text, const char *value)
-{
-    text += ' ';
-    text += value;
-}
-
-template <typename T>
-void append(std::string &text, T *pointer)
-{
-    append(text, std::to_string(reinterpret_cast<std::uintptr_t>(pointer)).c_str());
-}
-
-template <typename T>
-void append(std::string &text, T value)
-{
-    append(text, std::to_string(value).c_str());
-}
 
 template <typename... Args>
 ViStatus record(const char *name, Args... args)
 {
-    lastCall = name;
-    (append(lastCall, args), ...);
+    FakeCallRecord::record(name, args...);
     return nextStatus;
 }
 
@@ -47,7 +25,7 @@ extern "C" {
 // input strings as text) and the status that every function returns.
 const char *fakeVisaLastCall()
 {
-    return lastCall.c_str();
+    return FakeCallRecord::lastCall().c_str();
 }
 
 void fakeVisaSetStatus(ViStatus status)

@@ -1,3 +1,4 @@
+#include "tests/visa/logcapture.h"
 #include "visa/visalibrary.h"
 
 #include <QDir>
@@ -9,32 +10,6 @@
 #include <functional>
 
 namespace {
-
-// Collects the messages logged while it lives.
-class LogCapture
-{
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { s_lines = &m_lines; }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-
-    static QStringList *s_lines;
-    QStringList m_lines;
-    QtMessageHandler m_previous;
-};
-
-QStringList *LogCapture::s_lines = nullptr;
 
 using VisaCall = std::function<ViStatus(VisaLibrary &)>;
 
