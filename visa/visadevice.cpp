@@ -1,0 +1,525 @@
+#include "visa/visadevice.h"
+
+#include "visa/binaryblock.h"
+#include "visa/resourcesearch.h"
+#include "visa/visalibrary.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <type_traits>
+
+namespace {
+
+// One viRead call never asks for more; longer answers take several calls.
+constexpr ViUInt32 ChunkSize = 51200;
+// Buffer size of every string attribute read from VISA.
+constexpr int AttributeSize = 256;
+
+// Type codes by upper-cased manufacturer; anything else is 0 (unknown).
+const struct
+{
+    const char *manufacturer;
+    int type;
+} TypeCodes[] = {
+    {"TEKTRONIX", 1},
+    {"LECROY", 2},
+    {"ROHDE&SCHWARZ", 3},
+    {"AGILENT TECHNOLOGIES", 4},
+    {"KEYSIGHT TECHNOLOGIES", 4},
+};
+
+// Interfaces named by their resource prefix; every other resource is asked
+// for its TCP/IP address.
+const struct
+{
+    const char *prefix;
+    const char *description;
+} InterfaceWords[] = {
+    {"GPIB", "GPIB"},
+    {"ASRL", "Serial"},
+    {"USB", "USB"},
+};
+
+// Prefixes that instruments echoing the command put before their identity,
+// removed one after the other.
+const char *const EchoPrefixes[] = {"*IDN?", "*IDN", "IDN"};
+
+int typeCode(const QString &manufacturer)
+{
+    const QString upper = manufacturer.toUpper();
+    for (const auto &entry : TypeCodes) {
+        if (upper == QLatin1String(entry.manufacturer))
+            return entry.type;
+    }
+    return 0;
+}
+
+QString interfaceDescription(ViSession instrument, const QString &resource)
+{
+    for (const auto &entry : InterfaceWords) {
+        if (resource.startsWith(QLatin1String(entry.prefix)))
+            return QString::fromLatin1(entry.description);
+    }
+    char address[AttributeSize] = {};
+    if (VisaLibrary::instance()->viGetAttribute(instrument, VI_ATTR_TCPIP_ADDR, address) <
+        VI_SUCCESS)
+        return QString();
+    address[AttributeSize - 1] = '\0';
+    return QString::fromUtf8(address);
+}
+
+// The identity text of an "*IDN?" answer, without echo and surrounding white space.
+QString identityText(const QByteArray &answer)
+{
+    QString text = BinaryBlock::toText(answer);
+    for (const char *prefix : EchoPrefixes) {
+        if (text.startsWith(QLatin1String(prefix)))
+            text.remove(0, int(qstrlen(prefix)));
+    }
+    return text.trimmed();
+}
+
+}  // namespace
+
+VisaDevice::VisaDevice(const QString &resource, QObject *parent)
+    : QObject(parent), m_resource(resource)
+{
+    QFile coreApi(QStringLiteral(":/devices/QtCoreApi.js"));
+    if (coreApi.open(QIODevice::ReadOnly))
+        m_coreApiScript = BinaryBlock::toText(coreApi.readAll());
+}
+
+VisaDevice::~VisaDevice()
+{
+    closeSession();
+}
+
+void VisaDevice::setDeviceName(const QString &name)
+{
+    m_name = name;
+    emit deviceNameChanged();
+    setData(name, NameRole);
+    setData(name, Qt::DisplayRole);
+}
+
+void VisaDevice::setScript(const QString &script)
+{
+    m_script = script;
+}
+
+QVariantHash VisaDevice::toHash() const
+{
+    return {
+        {QStringLiteral("type"), m_type},
+        {QStringLiteral("serial"), m_serial},
+        {QStringLiteral("ip"), m_ip},
+        {QStringLiteral("title"), m_name},
+        {QStringLiteral("manufacturer"), m_manufacturer},
+        {QStringLiteral("model"), m_model},
+        {QStringLiteral("revision"), m_revision},
+        {QStringLiteral("ressource"), m_resource},
+        {QStringLiteral("id"), m_id},
+        {QStringLiteral("setups"), m_setups.toList()},
+    };
+}
+
+void VisaDevice::fromHash(const QVariantHash &record)
+{
+    const auto text = [&record](const char *key) {
+        return record.value(QLatin1String(key)).toString();
+    };
+    m_resource = text("ressource");
+    setDeviceName(text("title"));
+    setIdentityField(m_ip, text("ip"), &VisaDevice::deviceIPChanged, IPRole);
+    setIdentityField(m_manufacturer, text("manufacturer"), &VisaDevice::deviceManufacturerChanged,
+                     ManufacturerRole);
+    setIdentityField(m_model, text("model"), &VisaDevice::deviceModelChanged, ModelRole);
+    setIdentityField(m_revision, text("revision"), &VisaDevice::deviceRevChanged, RevisionRole);
+    setIdentityField(m_serial, text("serial"), &VisaDevice::deviceSerialChanged, SerialRole);
+    const QVariantList setups = record.value(QStringLiteral("setups")).toList();
+    m_id = text("id");
+    if (m_id.isEmpty())
+        m_id = QUuid::createUuid().toString();
+    m_setups.fromList(setups);
+}
+
+void VisaDevice::setData(const QVariant &value, int role)
+{
+    if (role == Qt::EditRole) {
+        m_name = value.toString();
+        emit deviceNameChanged();
+        QStandardItem::setData(value, NameRole);
+    }
+    QStandardItem::setData(value, role);
+}
+
+void VisaDevice::setDeviceType(int type)
+{
+    m_type = type;
+    emit deviceTypeChanged();
+    setData(type, TypeRole);
+}
+
+void VisaDevice::setIdentityField(QString &field, const QString &value,
+                                  void (VisaDevice::*notify)(), int role)
+{
+    field = value;
+    emit(this->*notify)();
+    setData(value, role);
+}
+
+void VisaDevice::setConnected(bool connected)
+{
+    m_connected = connected;
+    emit connectedChanged();
+}
+
+void VisaDevice::setInProgress(bool inProgress)
+{
+    m_inProgress = inProgress;
+    emit inProgressChanged();
+}
+
+void VisaDevice::applyIdentity(const QStringList &identity)
+{
+    if (!identity.isEmpty()) {
+        setIdentityField(m_manufacturer, identity.at(0), &VisaDevice::deviceManufacturerChanged,
+                         ManufacturerRole);
+        setIdentityField(m_model, identity.at(1), &VisaDevice::deviceModelChanged, ModelRole);
+        setIdentityField(m_serial, identity.at(2), &VisaDevice::deviceSerialChanged, SerialRole);
+        setIdentityField(m_revision, identity.at(3), &VisaDevice::deviceRevChanged, RevisionRole);
+        setIdentityField(m_ip, identity.at(4), &VisaDevice::deviceIPChanged, IPRole);
+        setDeviceType(typeCode(m_manufacturer));
+    }
+    setConnected(!identity.isEmpty());
+}
+
+void VisaDevice::initSession()
+{
+    qDebug() << "Open session";
+    startRequest<QStringList>(
+        [this] { return openSession(this, m_resourceManager, m_instrument, m_resource); },
+        [this](const QStringList &identity) { applyIdentity(identity); });
+}
+
+void VisaDevice::closeSession()
+{
+    qDebug() << "Close session";
+    if (m_connected) {
+        VisaLibrary::instance()->viClose(m_instrument);
+        VisaLibrary::instance()->viClose(m_resourceManager);
+    }
+    setConnected(false);
+}
+
+QStringList VisaDevice::openSession(VisaDevice *device, ViSession &resourceManager,
+                                    ViSession &instrument, const QString &resource)
+{
+    VisaLibrary *visa = VisaLibrary::instance();
+    if (visa->viOpenDefaultRM(&resourceManager) < VI_SUCCESS) {
+        qWarning() << "viOpenDefaultRM() failed";
+        return {};
+    }
+    if (visa->viOpen(resourceManager, resource.toLatin1().constData(), VI_NULL, VI_NULL,
+                     &instrument) < VI_SUCCESS) {
+        qWarning() << "viOpen(" << resource << ") failed";
+        visa->viClose(resourceManager);
+        return {};
+    }
+    qDebug() << "VISA.viOpen(" << resource << ") OK";
+    visa->viInstallHandler(instrument, VI_EVENT_EXCEPTION, &VisaDevice::visaExceptionHandler,
+                           nullptr);
+    visa->viEnableEvent(instrument, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL);
+
+    QByteArray answer;
+    if (!device->query(instrument, QStringLiteral("*IDN?"), answer)) {
+        qWarning() << "Failed to get *IDN? answer. aborting";
+        visa->viClose(resourceManager);
+        visa->viClose(instrument);
+        return {};
+    }
+    const QString text = identityText(answer);
+    QStringList identity = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (identity.size() <= 3) {
+        qWarning().noquote()
+            << QStringLiteral("Failed to parse *IDN? answer, \"%1\". aborting").arg(text);
+        visa->viClose(resourceManager);
+        visa->viClose(instrument);
+        return {};
+    }
+    identity.append(interfaceDescription(instrument, resource));
+    return identity;
+}
+
+QString VisaDevice::describeBlock(const QByteArray &bytes, const char *markerPattern)
+{
+    if (!BinaryBlock::isBinary(bytes))
+        return BinaryBlock::toText(bytes);
+    const QString marker = QString::fromLatin1(markerPattern).arg(m_markerCounter++);
+    emit logBinaryData(bytes, marker);
+    return marker;
+}
+
+bool VisaDevice::write(ViSession session, const QVariant &data)
+{
+    const QByteArray bytes =
+        data.canConvert<QByteArray>() ? data.toByteArray() : data.toString().toLocal8Bit();
+    const QString shown = describeBlock(bytes, "DATA_WRITTEN_%1");
+    qDebug() << "viWrite(" << shown << ") called";
+    if (VisaLibrary::instance()->viWrite(session, reinterpret_cast<ViConstBuf>(bytes.constData()),
+                                         ViUInt32(bytes.size()), nullptr) < VI_SUCCESS) {
+        qWarning() << "viWrite(" << shown << ") failed";
+        return false;
+    }
+    qDebug() << "viWrite() OK";
+    return true;
+}
+
+bool VisaDevice::read(ViSession session, QByteArray &answer)
+{
+    QByteArray chunk(int(ChunkSize), '\0');
+    answer.clear();
+    ViStatus status = VI_SUCCESS;
+    do {
+        qDebug() << "viRead() reading result...";
+        ViUInt32 count = 0;
+        status = VisaLibrary::instance()->viRead(session, reinterpret_cast<ViBuf>(chunk.data()),
+                                                 ChunkSize, &count);
+        answer.append(chunk.constData(), int(qMin(count, ChunkSize)));
+        qDebug() << "result status: " << status;
+    } while (status == VI_SUCCESS_MAX_CNT);
+
+    qDebug() << "Received: " << describeBlock(answer, "DATA_RECEIVED_%1");
+    if (status < VI_SUCCESS) {
+        qWarning() << "viRead() failed";
+        answer.clear();
+        return false;
+    }
+    return true;
+}
+
+bool VisaDevice::query(ViSession session, const QVariant &command, QByteArray &answer)
+{
+    return write(session, command) && read(session, answer);
+}
+
+void VisaDevice::changeTimeout(int ms)
+{
+    qDebug() << "Changing VISA timeout to " << ms << "ms";
+    VisaLibrary::instance()->viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, ViAttrState(ms));
+}
+
+ViStatus VISA_CALL VisaDevice::visaExceptionHandler(ViSession session, ViEventType, ViEvent event,
+                                                    ViAddr)
+{
+    VisaLibrary *visa = VisaLibrary::instance();
+    char resource[AttributeSize] = {};
+    char operation[AttributeSize] = {};
+    ViStatus status = VI_SUCCESS;
+    visa->viGetAttribute(session, VI_ATTR_RSRC_NAME, resource);
+    visa->viGetAttribute(event, VI_ATTR_OPER_NAME, operation);
+    visa->viGetAttribute(event, VI_ATTR_STATUS, &status);
+    visa->viClose(event);
+    resource[AttributeSize - 1] = '\0';
+    operation[AttributeSize - 1] = '\0';
+    qWarning() << "NI-VISA Exception: " << QString::fromUtf8(resource) << " - "
+               << QString::fromUtf8(operation) << " - error code " << Qt::hex << quint32(status);
+    return VI_SUCCESS;
+}
+
+template <typename Result, typename Task, typename Done>
+void VisaDevice::startRequest(Task task, Done done)
+{
+    setInProgress(true);
+    auto *watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
+        if constexpr (std::is_void_v<Result>)
+            done();
+        else
+            done(watcher->result());
+        watcher->deleteLater();
+        setInProgress(false);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), task));
+}
+
+void VisaDevice::sendCommand(const QVariant &command)
+{
+    startRequest<void>(
+        [this, command] {
+            if (!write(m_instrument, command))
+                qWarning() << "sending command failed";
+        },
+        [] {});
+}
+
+void VisaDevice::sendCommandList(const QVariant &commands)
+{
+    startRequest<void>(
+        [this, commands] {
+            for (const QVariant &command : commands.toList()) {
+                if (!write(m_instrument, command)) {
+                    qWarning() << "sending command failed";
+                    return;
+                }
+            }
+        },
+        [] {});
+}
+
+void VisaDevice::queryCommand(const QVariant &command, DataCallback callback)
+{
+    startRequest<_CallbackReturnData>(
+        [this, command] {
+            _CallbackReturnData result;
+            result.success = query(m_instrument, command, result.data);
+            return result;
+        },
+        [callback](const _CallbackReturnData &result) { callback(result.success, result.data); });
+}
+
+void VisaDevice::queryCommandList(const QVariant &commands, DataCallback callback)
+{
+    startRequest<_CallbackReturnData>(
+        [this, commands] {
+            _CallbackReturnData result;
+            for (const QVariant &command : commands.toList()) {
+                if (!write(m_instrument, command))
+                    return result;
+            }
+            result.success = read(m_instrument, result.data);
+            return result;
+        },
+        [callback](const _CallbackReturnData &result) { callback(result.success, result.data); });
+}
+
+void VisaDevice::sendSetup(const QByteArray &setup)
+{
+    if (m_script.isEmpty()) {
+        privSendSetup(setup);
+        return;
+    }
+    startRequest<void>(
+        [this, setup] {
+            runScriptFunction(QStringLiteral("send_setup"), {setup}, ScriptResult::None);
+        },
+        [] {});
+}
+
+void VisaDevice::querySetup(DataCallback callback)
+{
+    if (m_script.isEmpty()) {
+        privQuerySetup(std::move(callback));
+        return;
+    }
+    startRequest<_CallbackReturnData>(
+        [this] { return runScriptFunction(QStringLiteral("load_setup"), {}, ScriptResult::Bytes); },
+        [callback](const _CallbackReturnData &result) { callback(result.success, result.data); });
+}
+
+void VisaDevice::queryScreenDump(ImageCallback callback)
+{
+    if (m_script.isEmpty()) {
+        privQueryScreenDump(std::move(callback));
+        return;
+    }
+    startRequest<_CallbackReturnData>(
+        [this] {
+            return runScriptFunction(QStringLiteral("get_screenshot"), {}, ScriptResult::Bytes);
+        },
+        [callback](const _CallbackReturnData &result) {
+            if (!result.success) {
+                callback(false, QImage());
+                return;
+            }
+            qDebug() << "received picture data: " << result.data.size();
+            const QImage image = QImage::fromData(result.data);
+            if (image.isNull()) {
+                qWarning() << "image is null";
+                qWarning() << "Data:" << result.data;
+            }
+            callback(true, image);
+        });
+}
+
+void VisaDevice::queryMeasure(int channel, ValueCallback callback)
+{
+    if (m_script.isEmpty()) {
+        privQueryMeasure(channel, std::move(callback));
+        return;
+    }
+    startRequest<_CallbackReturnData>(
+        [this, channel] {
+            return runScriptFunction(QStringLiteral("get_measure"), {channel},
+                                     ScriptResult::Number);
+        },
+        [channel, callback](const _CallbackReturnData &result) {
+            qDebug() << "Measure Data #" << channel << " :" << result.value;
+            callback(result.success, result.value);
+        });
+}
+
+void VisaDevice::queryWaveform(int channel, DataCallback callback)
+{
+    if (m_script.isEmpty()) {
+        callback(false, QByteArray());
+        return;
+    }
+    startRequest<_CallbackReturnData>(
+        [this, channel] {
+            return runScriptFunction(QStringLiteral("get_waveform"), {channel},
+                                     ScriptResult::Bytes);
+        },
+        [callback](const _CallbackReturnData &result) {
+            qDebug() << "Waveform Data: " << result.data.size();
+            callback(result.success, result.data);
+        });
+}
+
+_CallbackReturnData VisaDevice::runScriptFunction(const QString &function, const QVariantList &,
+                                                  ScriptResult)
+{
+    // This build carries no script host yet: every script request fails.
+    qWarning() << "No script host to run" << function;
+    return {};
+}
+
+void VisaDevice::privSendSetup(const QByteArray &setup)
+{
+    sendCommand(QVariant(setup));
+}
+
+void VisaDevice::logUnserved(const char *request)
+{
+    qWarning() << "No driver script or built-in driver serves" << request
+               << "on this DSO, answering failure";
+}
+
+void VisaDevice::privQuerySetup(DataCallback callback)
+{
+    logUnserved("querySetup");
+    callback(false, QByteArray());
+}
+
+void VisaDevice::privQueryScreenDump(ImageCallback callback)
+{
+    logUnserved("queryScreenDump");
+    callback(false, QImage());
+}
+
+void VisaDevice::privQueryMeasure(int, ValueCallback callback)
+{
+    logUnserved("queryMeasure");
+    callback(false, 0.0);
+}
+
+void VisaDevice::listAvailableDevices(int &counter, std::function<void(VisaDevice *)> deviceFound,
+                                      std::function<void()> finished)
+{
+    ResourceSearch::start(counter, std::move(deviceFound), std::move(finished));
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "visa/dsosetupmodel.h"
+#include "visa/visatypes.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QStandardItem>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantHash>
+
+#include <functional>
+
+// The outcome of one request task, copied by value from the worker thread to
+// the GUI thread.
+struct _CallbackReturnData
+{
+    bool success = false;
+    QByteArray data;
+    double value = 0.0;
+};
+
+// One instrument: its VISA sessions, its identity, its driver script and its
+// stored setups. Also a model item, so devices can stand in item views.
+//
+// Threads: the object lives on the GUI thread. The blocking operations
+// (openSession, write, read, query, changeTimeout) run on worker threads of the
+// global thread pool; every request starts one such task and reports back on
+// the GUI thread. Requests are neither queued nor locked: callers chain them
+// and never delete a device while one of its requests runs.
+class VisaDevice : public QObject, public QStandardItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString deviceName READ deviceName WRITE setDeviceName NOTIFY deviceNameChanged)
+    Q_PROPERTY(QString deviceModel READ deviceModel NOTIFY deviceModelChanged)
+    Q_PROPERTY(QString deviceManufacturer READ deviceManufacturer NOTIFY deviceManufacturerChanged)
+    Q_PROPERTY(QString deviceSerial READ deviceSerial NOTIFY deviceSerialChanged)
+    Q_PROPERTY(QString deviceRev READ deviceRev NOTIFY deviceRevChanged)
+    Q_PROPERTY(QString deviceIP READ deviceIP NOTIFY deviceIPChanged)
+    Q_PROPERTY(int deviceType READ deviceType NOTIFY deviceTypeChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+    Q_PROPERTY(bool inProgress READ inProgress NOTIFY inProgressChanged)
+
+public:
+    // Item data roles that mirror the identity properties.
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        IPRole,
+        ManufacturerRole,
+        ModelRole,
+        TypeRole,
+        SerialRole,
+        RevisionRole,
+    };
+
+    // Each request reports once, on the GUI thread, with a success flag and its result.
+    using DataCallback = std::function<void(bool, QByteArray)>;
+    using ImageCallback = std::function<void(bool, QImage)>;
+    using ValueCallback = std::function<void(bool, double)>;
+
+    explicit VisaDevice(const QString &resource, QObject *parent = nullptr);
+    // Closes the sessions.
+    ~VisaDevice() override;
+
+    QString deviceName() const { return m_name; }
+    QString deviceModel() const { return m_model; }
+    QString deviceManufacturer() const { return m_manufacturer; }
+    QString deviceSerial() const { return m_serial; }
+    QString deviceRev() const { return m_revision; }
+    QString deviceIP() const { return m_ip; }
+    int deviceType() const { return m_type; }
+    bool connected() const { return m_connected; }
+    bool inProgress() const { return m_inProgress; }
+
+    void setDeviceName(const QString &name);
+
+    // The driver script that serves setups, screenshots, measurements and
+    // waveforms; with an empty text the class's own operations serve them.
+    void setScript(const QString &script);
+
+    // The instrument record: "type", "serial", "ip", "title", "manufacturer",
+    // "model", "revision", "ressource", "id" and "setups".
+    QVariantHash toHash() const;
+    // Fills the device from a record; the type code and the connection state
+    // are not taken from it. An empty "id" gets a new UUID.
+    void fromHash(const QVariantHash &record);
+
+    // Opens both sessions and identifies the instrument on a worker thread;
+    // the outcome shows in the identity properties and in connectedChanged().
+    void initSession();
+    // Closes both sessions when connected; always emits connectedChanged().
+    void closeSession();
+
+    // Blocking: opens a resource manager and an instrument session for
+    // resource, installs the exception handler and asks "*IDN?". Returns the
+    // identity fields followed by the interface description ("GPIB", "Serial",
+    // "USB" or the TCP/IP address), or an empty list on any failure, in which
+    // case it has closed what it opened. device performs and numbers the I/O.
+    static QStringList openSession(VisaDevice *device, ViSession &resourceManager,
+                                   ViSession &instrument, const QString &resource);
+
+    // Blocking I/O for worker threads. write sends one block exactly as given
+    // (no terminator added); read collects one whole answer, terminator
+    // included, and leaves it empty on failure; query writes, then reads only
+    // if the write succeeded.
+    bool write(ViSession session, const QVariant &data);
+    bool read(ViSession session, QByteArray &answer);
+    bool query(ViSession session, const QVariant &command, QByteArray &answer);
+    // Sets the I/O timeout of the instrument session in milliseconds.
+    void changeTimeout(int ms);
+
+    // Requests: each returns at once. Commands are anything write accepts; a
+    // command list is a QVariant holding a list (anything else is an empty list).
+    void sendCommand(const QVariant &command);
+    void sendCommandList(const QVariant &commands);
+    void queryCommand(const QVariant &command, DataCallback callback);
+    // Writes every command, then reads the answer to the last one; stops
+    // without reading at the first failed write.
+    void queryCommandList(const QVariant &commands, DataCallback callback);
+    void sendSetup(const QByteArray &setup);
+    void querySetup(DataCallback callback);
+    void queryScreenDump(ImageCallback callback);
+    void queryMeasure(int channel, ValueCallback callback);
+    // Without a driver script the callback runs before this returns, with failure.
+    void queryWaveform(int channel, DataCallback callback);
+
+    // Searches every resource VISA lists plus every GPIB address and hands each
+    // instrument that identifies itself to deviceFound as a new connected device
+    // owned by the caller. counter is set to 0 and counts the devices handed
+    // over; it must outlive the search. finished runs once, on the GUI thread,
+    // when every answering resource has connected or failed.
+    static void listAvailableDevices(int &counter, std::function<void(VisaDevice *)> deviceFound,
+                                     std::function<void()> finished);
+
+signals:
+    void deviceModelChanged();
+    void deviceManufacturerChanged();
+    void deviceSerialChanged();
+    void deviceRevChanged();
+    void connectedChanged();
+    void inProgressChanged();
+    void deviceNameChanged();
+    void deviceTypeChanged();
+    void deviceIPChanged();
+    // A block that is long or not plain text, by its marker. Emitted on the
+    // worker thread that performed the I/O.
+    void logBinaryData(QByteArray data, QString marker);
+
+protected:
+    // The built-in driver operations, used when the device holds no driver
+    // script. Called on the GUI thread; an override answers its callback
+    // exactly once, normally from the handler of its own query requests.
+    // The defaults write the setup back unchanged as one block and answer
+    // every query at once with failure.
+    virtual void privSendSetup(const QByteArray &setup);
+    virtual void privQuerySetup(DataCallback callback);
+    virtual void privQueryScreenDump(ImageCallback callback);
+    virtual void privQueryMeasure(int channel, ValueCallback callback);
+
+public:
+    // An edit in a view (Qt::EditRole) renames the device.
+    void setData(const QVariant &value, int role = Qt::UserRole + 1) override;
+
+protected:
+    // Vendor classes set their type code in their constructors.
+    void setDeviceType(int type);
+
+private:
+    // What a script-path request expects back from its script function.
+    enum class ScriptResult { None, Bytes, Number };
+
+    template <typename Result, typename Task, typename Done>
+    void startRequest(Task task, Done done);
+
+    // Runs one function of the driver script on the calling worker thread.
+    _CallbackReturnData runScriptFunction(const QString &function, const QVariantList &arguments,
+                                          ScriptResult expected);
+
+    void applyIdentity(const QStringList &identity);
+    void setIdentityField(QString &field, const QString &value, void (VisaDevice::*notify)(),
+                          int role);
+    void setConnected(bool connected);
+    void setInProgress(bool inProgress);
+    // The text of a block for the log, or the marker under which its bytes
+    // are handed to logBinaryData.
+    QString describeBlock(const QByteArray &bytes, const char *markerPattern);
+    // Reports a query that nothing on this device can serve.
+    static void logUnserved(const char *request);
+
+    static ViStatus VISA_CALL visaExceptionHandler(ViSession session, ViEventType eventType,
+                                                   ViEvent event, ViAddr userHandle);
+
+    QString m_resource;
+    QString m_model;
+    QString m_manufacturer;
+    QString m_serial;
+    QString m_revision;
+    QString m_name;
+    QString m_ip;
+    int m_type = 0;
+    bool m_connected = false;
+    bool m_inProgress = false;
+    QString m_id;
+    QString m_script;
+    QString m_coreApiScript;
+    DSOSetupModel m_setups;
+    ViSession m_resourceManager = VI_NULL;
+    ViSession m_instrument = VI_NULL;
+    int m_markerCounter = 0;
+};
