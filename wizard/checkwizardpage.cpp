@@ -4,7 +4,7 @@
 
 CheckWizardPage::CheckWizardPage(CheckWizard *wizard) : QWizardPage(wizard) {}
 
-CheckWizard *CheckWizardPage::checkWizard()
+CheckWizard *CheckWizardPage::checkWizard() const
 {
     if (!m_wizard)
         m_wizard = qobject_cast<CheckWizard *>(wizard());

@@ -15,8 +15,9 @@ public:
 
 protected:
     // The page's wizard; call it from overrides, never from constructors.
-    CheckWizard *checkWizard();
+    // Const because nextId() and isComplete() read the shared state too.
+    CheckWizard *checkWizard() const;
 
 private:
-    CheckWizard *m_wizard = nullptr;
+    mutable CheckWizard *m_wizard = nullptr;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QVariantHash>
+#include <QWizard>
+
+// The program's only window. It leads the user from the welcome page through
+// the version and VISA checks, the choice of a DSO, the optional test file and
+// the tests to one of two final pages, and holds the state its pages share.
+// There is no Back button, so every page is entered at most once per run.
+class CheckWizard : public QWizard
+{
+    Q_OBJECT
+
+public:
+    // Fixed page ids; pages return them from nextId() and the lowest one starts.
+    enum PageId {
+        IntroPage = 0,
+        VisaPage = 1,
+        ChooseDsoPage = 2,
+        ConfFilePage = 3,
+        FinishSendPage = 4,
+        FinishPage = 5,
+        TestSetupPage = 6,
+        TestSetupSendPage = 7,
+        TestMeasPage = 8,
+        TestScreendumpPage = 9,
+        UpdatePage = 10,
+    };
+
+    CheckWizard();
+
+    // The instrument record of the chosen DSO; empty until one is selected.
+    QVariantHash dsoConfig() const;
+    void setDsoConfig(const QVariantHash &dsoConfig);
+
+    // The setup read by the download test; empty until it succeeded.
+    QByteArray setupData() const;
+    void setSetupData(const QByteArray &setupData);
+
+    // Whether the run ends with a report. Only ever grows from false to true.
+    bool reportRequired() const;
+    void setReportRequired(bool reportRequired);
+
+    // The accepted test configuration file; empty when none is used.
+    QJsonObject testFile() const;
+
+private:
+    QVariantHash m_dsoConfig;
+    QByteArray m_setupData;
+    bool m_reportRequired = false;
+    QJsonObject m_testFile;
+};

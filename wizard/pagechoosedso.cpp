@@ -1,0 +1,33 @@
+#include "wizard/pagechoosedso.h"
+
+#include "wizard/checkwizard.h"
+
+#include "ui_pagechoosedso.h"
+
+PageChooseDso::PageChooseDso(CheckWizard *wizard)
+    : CheckWizardPage(wizard), m_ui(std::make_unique<Ui::PageChooseDso>())
+{
+    m_ui->setupUi(this);
+    setTitle(tr("Choose a detected DSO"));
+    setSubTitle(tr("Try to choose a DSO to continue"));
+}
+
+PageChooseDso::~PageChooseDso() = default;
+
+void PageChooseDso::currentDsoSelected(const QVariantHash &dsoConfig)
+{
+    m_selected = !dsoConfig.isEmpty();
+    emit completeChanged();
+    if (m_selected)
+        checkWizard()->setDsoConfig(dsoConfig);
+}
+
+bool PageChooseDso::isComplete() const
+{
+    return m_selected;
+}
+
+int PageChooseDso::nextId() const
+{
+    return CheckWizard::ConfFilePage;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "wizard/checkwizardpage.h"
+
+#include <memory>
+
+namespace Ui {
+class PageTestMeas;
+}
+
+class TestVerdict;
+
+// Third test: measures channels 1 and 2 and asks the user whether the values
+// match what the DSO shows.
+class PageTestMeas : public CheckWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit PageTestMeas(CheckWizard *wizard);
+    ~PageTestMeas() override;
+
+    bool isComplete() const override;
+    bool validatePage() override;
+    int nextId() const override;
+
+private slots:
+    void radioChanged();
+
+private:
+    TestVerdict verdict() const;
+    bool requestFailed() const;
+
+    std::unique_ptr<Ui::PageTestMeas> m_ui;
+};

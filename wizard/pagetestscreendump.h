@@ -1,0 +1,36 @@
+#pragma once
+
+#include "wizard/checkwizardpage.h"
+
+#include <memory>
+
+namespace Ui {
+class PageTestScreendump;
+}
+
+class TestVerdict;
+
+// Last test: fetches a picture of the DSO's screen and asks the user whether
+// it is correct. Leads to the report page when anything in the run asked for
+// a report.
+class PageTestScreendump : public CheckWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit PageTestScreendump(CheckWizard *wizard);
+    ~PageTestScreendump() override;
+
+    bool isComplete() const override;
+    bool validatePage() override;
+    int nextId() const override;
+
+private slots:
+    void radioChanged();
+
+private:
+    TestVerdict verdict() const;
+    bool requestFailed() const;
+
+    std::unique_ptr<Ui::PageTestScreendump> m_ui;
+};

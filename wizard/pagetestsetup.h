@@ -1,0 +1,27 @@
+#pragma once
+
+#include "wizard/checkwizardpage.h"
+
+#include <memory>
+
+namespace Ui {
+class PageTestSetup;
+}
+
+// First test: reads the DSO's complete setup and keeps it in the wizard for
+// the upload test. Complete once the request has answered, either way.
+class PageTestSetup : public CheckWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit PageTestSetup(CheckWizard *wizard);
+    ~PageTestSetup() override;
+
+    bool isComplete() const override;
+    bool validatePage() override;
+    int nextId() const override;
+
+private:
+    std::unique_ptr<Ui::PageTestSetup> m_ui;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "wizard/checkwizardpage.h"
+
+#include <memory>
+
+namespace Ui {
+class PageVisa;
+}
+
+// Tells the user whether a VISA runtime is installed. Without one no DSO can
+// be reached, so the page then stays incomplete for good.
+class PageVisa : public CheckWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit PageVisa(CheckWizard *wizard);
+    ~PageVisa() override;
+
+    void initializePage() override;
+    bool isComplete() const override;
+    int nextId() const override;
+
+private:
+    std::unique_ptr<Ui::PageVisa> m_ui;
+};

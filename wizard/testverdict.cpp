@@ -1,0 +1,43 @@
+#include "wizard/testverdict.h"
+
+#include "wizard/checkwizard.h"
+
+#include <QDebug>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+TestVerdict::TestVerdict(const QRadioButton *yes, const QRadioButton *no, QPlainTextEdit *comment)
+    : m_yes(yes), m_no(no), m_comment(comment)
+{
+}
+
+bool TestVerdict::isAnswered() const
+{
+    return m_yes->isChecked() || m_no->isChecked();
+}
+
+bool TestVerdict::isRejected() const
+{
+    return m_no->isChecked();
+}
+
+void TestVerdict::updateComment() const
+{
+    m_comment->setEnabled(m_no->isChecked());
+}
+
+void TestVerdict::record(CheckWizard *wizard, bool requestFailed, const char *failure,
+                         const char *success) const
+{
+    if (isRejected()) {
+        wizard->setReportRequired(true);
+        qDebug() << failure;
+        qDebug() << "Comments:";
+        // A QString goes out quoted with its line breaks escaped: one line per comment.
+        qDebug() << m_comment->toPlainText();
+    } else if (requestFailed) {
+        wizard->setReportRequired(true);
+    } else {
+        qDebug() << success;
+    }
+}
