@@ -1,0 +1,123 @@
+#include "tools/lanvisa/socketlink.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t BufferSize = 256 * 1024;
+// Block data at least this long is received straight into the caller's buffer.
+constexpr std::size_t DirectReceive = 4096;
+
+}  // namespace
+
+SocketLink::SocketLink() : m_buffer(BufferSize) {}
+
+ViStatus SocketLink::open(const TcpConnection::Address &address, std::uint16_t port,
+                          std::uint32_t connectTimeoutMs, std::unique_ptr<InstrumentLink> &link)
+{
+    std::unique_ptr<SocketLink> self(new SocketLink());
+    const TcpConnection::Result result =
+        self->m_connection.connect(address, port, Deadline::afterVisaTimeout(connectTimeoutMs));
+    if (result != TcpConnection::Result::Ok) {
+        return result == TcpConnection::Result::Timeout ? VI_ERROR_TMO : VI_ERROR_RSRC_NFOUND;
+    }
+    link = std::move(self);
+    return VI_SUCCESS;
+}
+
+ViStatus SocketLink::fromConnection(TcpConnection::Result result)
+{
+    switch (result) {
+        case TcpConnection::Result::Ok:
+            return VI_SUCCESS;
+        case TcpConnection::Result::Timeout:
+            return VI_ERROR_TMO;
+        case TcpConnection::Result::Closed:
+            m_connection.close();
+            return VI_ERROR_CONN_LOST;
+        case TcpConnection::Result::Error:
+            break;
+    }
+    m_connection.close();
+    return VI_ERROR_IO;
+}
+
+ViStatus SocketLink::write(const std::uint8_t *data, std::size_t size, std::size_t &written,
+                           std::uint32_t timeoutMs)
+{
+    written = 0;
+    const ViStatus status =
+        fromConnection(m_connection.sendAll(data, size, Deadline::afterVisaTimeout(timeoutMs)));
+    if (status == VI_SUCCESS) {
+        written = size;
+    }
+    return status;
+}
+
+ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &received,
+                          std::uint32_t timeoutMs)
+{
+    received = 0;
+    const Deadline deadline = Deadline::afterVisaTimeout(timeoutMs);
+    while (received < size) {
+        if (m_head < m_tail) {
+            bool ended = false;
+            const std::size_t n = std::min(m_tail - m_head, size - received);
+            const std::size_t used = m_framer.consume(m_buffer.data() + m_head, n, ended);
+            std::memcpy(buffer + received, m_buffer.data() + m_head, used);
+            m_head += used;
+            received += used;
+            if (ended) {
+                return VI_SUCCESS;
+            }
+            continue;
+        }
+        m_head = m_tail = 0;
+        const std::size_t room = size - received;
+        const std::uint64_t blockLeft = m_framer.blockBytesLeft();
+        std::size_t got = 0;
+        if (blockLeft >= DirectReceive && room >= DirectReceive) {
+            // Only block data lands in the caller's buffer, never the next answer.
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(blockLeft, room));
+            const ViStatus status =
+                fromConnection(m_connection.receiveSome(buffer + received, n, got, deadline));
+            if (status != VI_SUCCESS) {
+                return status;
+            }
+            bool ended = false;
+            m_framer.consume(buffer + received, got, ended);
+            received += got;
+            continue;
+        }
+        const ViStatus status = fromConnection(
+            m_connection.receiveSome(m_buffer.data(), m_buffer.size(), got, deadline));
+        if (status != VI_SUCCESS) {
+            return status;
+        }
+        m_tail = got;
+    }
+    return VI_SUCCESS_MAX_CNT;
+}
+
+ViStatus SocketLink::clear(std::uint32_t)
+{
+    m_head = m_tail = 0;
+    m_framer.reset();
+    return VI_SUCCESS;
+}
+
+ViStatus SocketLink::readStb(ViUInt16 &, std::uint32_t)
+{
+    return VI_ERROR_NSUP_OPER;
+}
+
+ViStatus SocketLink::lock(std::uint32_t)
+{
+    return VI_ERROR_NSUP_OPER;
+}
+
+ViStatus SocketLink::unlock()
+{
+    return VI_ERROR_NSUP_OPER;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// One TCP connection over a non-blocking POSIX socket. Every blocking step
+// (connect, send, receive) waits with poll() until a deadline, so nothing
+// blocks without bound. Not thread-safe: its owner serialises calls.
+
+#include "tools/lanvisa/deadline.h"
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <string>
+
+class TcpConnection
+{
+public:
+    enum class Result { Ok, Timeout, Closed, Error };
+
+    // A resolved peer address with its numeric text ("127.0.0.2", "::1").
+    struct Address
+    {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        std::string text;
+    };
+
+    TcpConnection() = default;
+    ~TcpConnection();
+    TcpConnection(const TcpConnection &) = delete;
+    TcpConnection &operator=(const TcpConnection &) = delete;
+
+    // Resolves a host name or numeric address (first IPv4 or IPv6 result).
+    static bool resolve(const std::string &host, Address &address);
+
+    Result connect(const Address &address, std::uint16_t port, Deadline deadline);
+    Result sendAll(const void *data, std::size_t size, Deadline deadline);
+    // Receives at least one byte (up to size) unless the deadline passes first.
+    Result receiveSome(void *data, std::size_t size, std::size_t &received, Deadline deadline);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    Result waitFor(short events, Deadline deadline);
+
+    int m_fd = -1;
+};
