@@ -1,6 +1,6 @@
 #pragma once
 
-// Portmapper version 2 (RFC 1833): the only procedure used is GETPORT, which
+// Portmapper version 2 (RFC 1833): the procedure that matters is GETPORT, which
 // maps (program, version, protocol) to a port, 0 when not registered. Callers
 // of rpcbind versions 3 and 4 get PROG_MISMATCH (low 2, high 2) so that
 // libtirpc clients fall back to version 2.
@@ -11,7 +11,12 @@ namespace oncrpc::pmap {
 
 constexpr std::uint32_t Program = 100000;
 constexpr std::uint32_t Version = 2;
+constexpr std::uint32_t ProcNull = 0;
+constexpr std::uint32_t ProcSet = 1;
+constexpr std::uint32_t ProcUnset = 2;
 constexpr std::uint32_t ProcGetPort = 3;
+constexpr std::uint32_t ProcDump = 4;
+constexpr std::uint32_t ProcCallit = 5;
 constexpr std::uint16_t DefaultPort = 111;
 constexpr std::uint32_t ProtoTcp = 6;
 constexpr std::uint32_t ProtoUdp = 17;

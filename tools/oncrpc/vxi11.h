@@ -20,10 +20,17 @@ constexpr std::uint32_t ProcCreateLink = 10;
 constexpr std::uint32_t ProcDeviceWrite = 11;
 constexpr std::uint32_t ProcDeviceRead = 12;
 constexpr std::uint32_t ProcDeviceReadStb = 13;
+constexpr std::uint32_t ProcDeviceTrigger = 14;
 constexpr std::uint32_t ProcDeviceClear = 15;
+constexpr std::uint32_t ProcDeviceRemote = 16;
+constexpr std::uint32_t ProcDeviceLocal = 17;
 constexpr std::uint32_t ProcDeviceLock = 18;
 constexpr std::uint32_t ProcDeviceUnlock = 19;
+constexpr std::uint32_t ProcDeviceEnableSrq = 20;
+constexpr std::uint32_t ProcDeviceDocmd = 22;
 constexpr std::uint32_t ProcDestroyLink = 23;
+constexpr std::uint32_t ProcCreateIntrChan = 25;
+constexpr std::uint32_t ProcDestroyIntrChan = 26;
 // Abort channel procedure.
 constexpr std::uint32_t ProcDeviceAbort = 1;
 
