@@ -3,19 +3,21 @@
 // Shared by the fake VISA and DNS-SD libraries: the last call as one line
 // "name arg arg ...", with pointers as decimal addresses and input strings as
 // their text, so a test sees that a wrapper passed its arguments unchanged.
+// Internal linkage on purpose: each fake library keeps its own record.
 
 #include <cstdint>
 #include <string>
 
 namespace FakeCallRecord {
+namespace {
 
-inline std::string &lastCall()
+std::string &lastCall()
 {
     static std::string text;
     return text;
 }
 
-inline void append(std::string &text, const char *value)
+void append(std::string &text, const char *value)
 {
     text += ' ';
     text += value ? value : "(null)";
@@ -41,4 +43,5 @@ void record(const char *name, Args... args)
     (append(text, args), ...);
 }
 
+}  // namespace
 }  // namespace FakeCallRecord
