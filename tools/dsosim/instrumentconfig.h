@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+// Everything that describes one simulated instrument: where it listens, what
+// it is and how it misbehaves. Numbers of -1 switch a fault off.
+struct InstrumentConfig
+{
+    enum class IdentityFault { None, Garbage, Short };
+
+    struct Faults
+    {
+        int answerDelayMs = 0;            // answers become available this late
+        QByteArray hangCommand;           // header of a command that is never answered
+        qint64 dropAfterOperations = -1;  // a connection closes after serving this many operations
+        qint64 dropDuringTransfer = -1;   // a connection closes after this many bytes of an answer
+        IdentityFault identity = IdentityFault::None;
+        qint64 truncateBlock = -1;  // blocks carry at most this many data bytes
+    };
+
+    QHostAddress address;
+    QString family = QStringLiteral("generic");
+    QByteArray identity;  // empty: the family's own
+    quint16 portmapperPort = 111;
+    quint16 socketPort = 5025;
+    quint16 corePort = 0;  // 0: a free port, announced by the portmapper
+    quint16 abortPort = 0;
+    quint32 maxRecvSize = 1024 * 1024;
+    Faults faults;
+};

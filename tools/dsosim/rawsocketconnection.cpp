@@ -1,0 +1,99 @@
+#include "rawsocketconnection.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "tools/dsosim/siminstrument.h"
+#include "tools/dsosim/socketfeeder.h"
+
+namespace {
+
+// A message (setup uploads included) is never larger; a client that sends
+// more without a line feed is cut off instead of filling the memory.
+constexpr int MaxMessageSize = 128 * 1024 * 1024;
+
+}  // namespace
+
+RawSocketConnection::RawSocketConnection(QTcpSocket *socket, SimInstrument &instrument)
+    : QObject(socket),
+      m_socket(socket),
+      m_instrument(instrument),
+      m_feeder(new SocketFeeder(socket))
+{
+    connect(socket, &QTcpSocket::readyRead, this, &RawSocketConnection::readInput);
+    connect(m_feeder, &SocketFeeder::drained, this, &RawSocketConnection::processMessages);
+    if (dropDue()) {
+        m_closing = true;
+        m_feeder->closeWhenDone();
+    }
+}
+
+void RawSocketConnection::readInput()
+{
+    if (m_closing) {
+        m_socket->readAll();
+        return;
+    }
+    m_input += m_socket->readAll();
+    processMessages();
+}
+
+void RawSocketConnection::processMessages()
+{
+    while (!m_waiting && !m_closing && m_feeder->queued() == 0) {
+        ScpiScanner::Token token = m_scanner.next(m_input);
+        while (token == ScpiScanner::Separator)
+            token = m_scanner.next(m_input);
+        if (token == ScpiScanner::Incomplete) {
+            if (m_input.size() > MaxMessageSize) {
+                qWarning("dsosim: raw socket message above %d bytes, closing", MaxMessageSize);
+                m_closing = true;
+                m_socket->abort();
+            }
+            return;
+        }
+        const int end = m_scanner.position();
+        const QByteArray message = m_input.left(end);
+        m_input.remove(0, end);
+        m_scanner.discard(end);
+
+        const SimResponse response = m_instrument.execute(message);
+        ++m_operations;
+        if (response.hasAnswer() && response.delayMs > 0) {
+            m_waiting = true;
+            QTimer::singleShot(response.delayMs, this, [this, response]() {
+                m_waiting = false;
+                deliver(response);
+                processMessages();
+            });
+            return;
+        }
+        deliver(response);
+    }
+}
+
+void RawSocketConnection::deliver(const SimResponse &response)
+{
+    if (response.hasAnswer()) {
+        m_answer.assign(response.parts);
+        const qint64 dropAt = m_instrument.config().faults.dropDuringTransfer;
+        const bool cut = dropAt >= 0 && dropAt < m_answer.remaining();
+        m_answer.feed(*m_feeder, cut ? dropAt : m_answer.remaining());
+        m_answer.clear();
+        if (cut) {
+            m_closing = true;
+            m_feeder->closeWhenDone();
+            return;
+        }
+    }
+    if (dropDue()) {
+        m_closing = true;
+        m_feeder->closeWhenDone();
+    }
+}
+
+bool RawSocketConnection::dropDue() const
+{
+    const qint64 limit = m_instrument.config().faults.dropAfterOperations;
+    return limit >= 0 && m_operations >= limit;
+}

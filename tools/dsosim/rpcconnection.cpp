@@ -1,0 +1,115 @@
+#include "rpcconnection.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include "tools/dsosim/answerqueue.h"
+#include "tools/dsosim/socketfeeder.h"
+
+RpcConnection::RpcConnection(QTcpSocket *socket, std::size_t maxRecordSize, CallHandler handler)
+    : QObject(socket),
+      m_socket(socket),
+      m_feeder(new SocketFeeder(socket)),
+      m_handler(std::move(handler)),
+      m_assembler(maxRecordSize)
+{
+    connect(socket, &QTcpSocket::readyRead, this, &RpcConnection::readInput);
+    connect(m_feeder, &SocketFeeder::drained, this, &RpcConnection::processCalls);
+}
+
+void RpcConnection::reply(oncrpc::XdrWriter &writer)
+{
+    writer.endRecord();
+    send(writer.data());
+    replied();
+}
+
+void RpcConnection::replyWithAnswer(oncrpc::XdrWriter &writer, AnswerQueue &answer,
+                                    qint64 answerBytes, qint64 sendOnly)
+{
+    const std::size_t padding = oncrpc::XdrWriter::paddingFor(std::size_t(answerBytes));
+    writer.endRecord(std::size_t(answerBytes) + padding);
+    send(writer.data());
+    if (sendOnly < answerBytes) {
+        answer.feed(*m_feeder, sendOnly);
+        m_closing = true;
+        m_feeder->closeWhenDone();
+        return;
+    }
+    answer.feed(*m_feeder, answerBytes);
+    if (padding > 0)
+        m_feeder->append(QByteArray(int(padding), '\0'));
+    replied();
+}
+
+void RpcConnection::readInput()
+{
+    if (m_closing) {
+        m_socket->readAll();
+        return;
+    }
+    m_input += m_socket->readAll();
+    processCalls();
+}
+
+void RpcConnection::processCalls()
+{
+    int used = 0;
+    while (!m_awaitingReply && !m_closing && m_feeder->queued() == 0 && used < m_input.size()) {
+        used +=
+            int(m_assembler.feed(reinterpret_cast<const std::uint8_t *>(m_input.constData()) + used,
+                                 std::size_t(m_input.size() - used)));
+        if (m_assembler.failed()) {
+            closeNow("RPC record above the size bound");
+            return;
+        }
+        if (!m_assembler.hasRecord())
+            break;
+        oncrpc::XdrReader args(m_assembler.record());
+        oncrpc::CallHeader call;
+        if (!call.decode(args)) {
+            closeNow("undecodable RPC call");
+            return;
+        }
+        m_awaitingReply = true;
+        m_handler(*this, call, args);
+        // The handler has decoded its arguments; the record may go.
+        m_assembler.reset();
+    }
+    m_input.remove(0, used);
+}
+
+void RpcConnection::setDropAfter(qint64 calls)
+{
+    m_dropAfter = calls;
+    dropIfDue();
+}
+
+void RpcConnection::replied()
+{
+    m_awaitingReply = false;
+    ++m_calls;
+    dropIfDue();
+    // A reply given later than its call leaves buffered calls behind.
+    QMetaObject::invokeMethod(this, &RpcConnection::processCalls, Qt::QueuedConnection);
+}
+
+void RpcConnection::dropIfDue()
+{
+    if (m_dropAfter >= 0 && m_calls >= m_dropAfter && !m_closing) {
+        m_closing = true;
+        m_feeder->closeWhenDone();
+    }
+}
+
+void RpcConnection::closeNow(const char *why)
+{
+    qWarning("dsosim: %s from %s, closing", why, qPrintable(m_socket->peerAddress().toString()));
+    m_closing = true;
+    m_socket->abort();
+}
+
+void RpcConnection::send(const std::vector<std::uint8_t> &bytes)
+{
+    m_feeder->append(QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size())));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+#include "tools/dsosim/scpicommand.h"
+#include "tools/dsosim/simreply.h"
+
+class SimInstrument;
+
+// What a command handler works with: the instrument, the command and the
+// numeric suffixes of its header.
+class SimContext
+{
+public:
+    SimContext(SimInstrument &instrument, const ScpiCommand &command, const QVector<int> &suffixes);
+
+    SimInstrument &instrument() const { return m_instrument; }
+    const ScpiCommand &command() const { return m_command; }
+    // The n-th numeric suffix of the header ("MEASurement#"); 1 when absent.
+    int suffix(int index) const { return m_suffixes.value(index, 1); }
+
+    // data as a definite-length block; when the instrument is told to
+    // truncate blocks, fewer data bytes follow than the header announces.
+    SimReply blockReply(const QByteArray &data) const;
+    // Records a SCPI error (e.g. -109, "Missing parameter") and answers nothing.
+    SimReply fail(int code, const QByteArray &message) const;
+
+private:
+    SimInstrument &m_instrument;
+    const ScpiCommand &m_command;
+    QVector<int> m_suffixes;
+};

@@ -1,0 +1,140 @@
+#include "siminstrument.h"
+
+#include <QLoggingCategory>
+
+#include <cstring>
+
+#include "tools/dsosim/scpicommand.h"
+#include "tools/dsosim/scpiscanner.h"
+#include "tools/dsosim/simcontext.h"
+#include "tools/dsosim/simfamily.h"
+
+Q_LOGGING_CATEGORY(lcCommands, "dsosim.commands", QtWarningMsg)
+
+namespace {
+
+// IEEE 488.2 instruments keep a short error queue and report overflow.
+constexpr int MaxErrors = 32;
+
+QByteArray garbageIdentity()
+{
+    // Control characters, bytes above 127 and NUL, but no line feed, so that
+    // the answer still ends where a reader expects it.
+    QByteArray bytes;
+    for (int i = 0; i < 48; ++i) {
+        const char c = char((i * 73 + 0x81) & 0xff);
+        bytes.append(c == '\n' ? '\v' : c);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+SimInstrument::SimInstrument(const SimFamily &family, const InstrumentConfig &config)
+    : m_family(family),
+      m_config(config),
+      m_hangCommand(config.faults.hangCommand),
+      m_fileSystem(family.directories())
+{
+}
+
+SimResponse SimInstrument::execute(const QByteArray &message)
+{
+    SimResponse response;
+    ScpiScanner scanner(';');
+    for (;;) {
+        // Inside a complete message a line feed separates like ';'.
+        const ScpiScanner::Token token = scanner.next(message);
+        if (token == ScpiScanner::Incomplete) {
+            if (scanner.finish(message))
+                runCommand(scanner.unit(message), response);
+            break;
+        }
+        if (scanner.unitEnd() > scanner.unitStart())
+            runCommand(scanner.unit(message), response);
+    }
+    if (!response.parts.isEmpty())
+        response.parts.append(QByteArrayLiteral("\n"));
+    response.delayMs = m_config.faults.answerDelayMs;
+    return response;
+}
+
+void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
+{
+    const ScpiCommand command(text);
+    qCDebug(lcCommands).noquote() << m_config.address.toString() << command.header() << text.size()
+                                  << "bytes";
+    if (!m_config.faults.hangCommand.isEmpty() && m_hangCommand.matches(command.header())) {
+        response.never = true;
+        return;
+    }
+    QVector<int> suffixes;
+    const SimHandler handler = m_family.find(command.header(), &suffixes);
+    if (!handler) {
+        pushError(-113, "Undefined header");
+        return;
+    }
+    SimContext context(*this, command, suffixes);
+    const SimReply reply = handler(context);
+    if (reply.kind() == SimReply::Never)
+        response.never = true;
+    if (reply.kind() != SimReply::Answer)
+        return;
+    if (!response.parts.isEmpty())
+        response.parts.append(QByteArrayLiteral(";"));
+    response.parts += reply.answer();
+}
+
+QByteArray SimInstrument::identity() const
+{
+    const QByteArray identity =
+        m_config.identity.isEmpty() ? m_family.identity() : m_config.identity;
+    switch (m_config.faults.identity) {
+        case InstrumentConfig::IdentityFault::None:
+            break;
+        case InstrumentConfig::IdentityFault::Garbage:
+            return garbageIdentity();
+        case InstrumentConfig::IdentityFault::Short:
+            return identity.left(identity.indexOf(','));
+    }
+    return identity;
+}
+
+QByteArray SimInstrument::testPattern(int length)
+{
+    if (m_testPattern.size() != length) {
+        m_testPattern = QByteArray(length, Qt::Uninitialized);
+        char *data = m_testPattern.data();
+        const int cycle = qMin(length, 256);
+        for (int i = 0; i < cycle; ++i)
+            data[i] = char(i);
+        // The pattern repeats every 256 bytes: double the filled part.
+        for (int filled = cycle; filled < length; filled *= 2)
+            memcpy(data + filled, data, size_t(qMin(filled, length - filled)));
+    }
+    return m_testPattern;
+}
+
+void SimInstrument::pushError(int code, const QByteArray &message)
+{
+    if (m_errors.size() >= MaxErrors) {
+        m_errors.last() = "-350,\"Queue overflow\"";
+        return;
+    }
+    m_errors.enqueue(QByteArray::number(code) + ",\"" + message + '"');
+}
+
+QByteArray SimInstrument::nextError()
+{
+    return m_errors.isEmpty() ? QByteArrayLiteral("0,\"No error\"") : m_errors.dequeue();
+}
+
+void SimInstrument::reset()
+{
+    m_settings.reset();
+}
+
+void SimInstrument::clearStatus()
+{
+    m_errors.clear();
+}

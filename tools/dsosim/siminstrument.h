@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QQueue>
+
+#include "tools/dsosim/instrumentconfig.h"
+#include "tools/dsosim/scpipattern.h"
+#include "tools/dsosim/simfilesystem.h"
+#include "tools/dsosim/simresponse.h"
+#include "tools/dsosim/simsettings.h"
+
+class SimFamily;
+
+// The state of one simulated instrument, shared by all its connections: the
+// family it belongs to, its identity, settings, file system and SCPI error
+// queue. It runs program messages through the family's command table.
+class SimInstrument
+{
+public:
+    SimInstrument(const SimFamily &family, const InstrumentConfig &config);
+
+    // Runs every command of one complete program message (commands separated
+    // by ';', white space and a final line feed tolerated). Unknown headers
+    // go to the error queue as SCPI's "Undefined header".
+    SimResponse execute(const QByteArray &message);
+
+    const SimFamily &family() const { return m_family; }
+    const InstrumentConfig &config() const { return m_config; }
+
+    // The "*IDN?" answer, spoilt as the identity fault says.
+    QByteArray identity() const;
+    SimSettings &settings() { return m_settings; }
+    SimFileSystem &fileSystem() { return m_fileSystem; }
+
+    // length bytes where byte i is i modulo 256. The last pattern is kept, so
+    // repeated requests for one size share one buffer.
+    QByteArray testPattern(int length);
+
+    void pushError(int code, const QByteArray &message);
+    // "<code>,\"<message>\"", oldest first; "0,\"No error\"" when none is left.
+    QByteArray nextError();
+
+    // *RST: settings back to power-on; files stay, as on a DSO.
+    void reset();
+    // *CLS
+    void clearStatus();
+
+private:
+    void runCommand(const QByteArray &text, SimResponse &response);
+
+    const SimFamily &m_family;
+    InstrumentConfig m_config;
+    ScpiPattern m_hangCommand;
+    SimSettings m_settings;
+    SimFileSystem m_fileSystem;
+    QQueue<QByteArray> m_errors;
+    QByteArray m_testPattern;
+};

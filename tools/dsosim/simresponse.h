@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+// Everything a program message gives back: the answers of its queries joined
+// by ';' and ended by one line feed, as shared parts. never is set when one
+// of its commands is never answered; delayMs is how long the instrument
+// takes before the answer is available.
+struct SimResponse
+{
+    QVector<QByteArray> parts;
+    bool never = false;
+    int delayMs = 0;
+
+    bool hasAnswer() const { return !never && !parts.isEmpty(); }
+    qint64 size() const
+    {
+        qint64 total = 0;
+        for (const QByteArray &part : parts)
+            total += part.size();
+        return total;
+    }
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QQueue>
+
+class QTcpSocket;
+
+// Writes queued byte ranges to a socket in bounded chunks and refills as the
+// socket drains (bytesWritten), so a 20 MB answer is never copied into the
+// socket's buffer as a whole. The ranges share the caller's buffers.
+class SocketFeeder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SocketFeeder(QTcpSocket *socket);
+
+    // length -1: up to the end of bytes.
+    void append(const QByteArray &bytes, qint64 offset = 0, qint64 length = -1);
+    // Bytes queued and not yet handed to the socket. When append() leaves some
+    // behind, drained() follows once they are gone.
+    qint64 queued() const { return m_queued; }
+    // Closes the connection once everything queued has left the socket.
+    void closeWhenDone();
+
+signals:
+    // Everything queued has been handed to the socket; never emitted from
+    // inside append().
+    void drained();
+
+private:
+    struct Range
+    {
+        QByteArray bytes;
+        qint64 offset;
+        qint64 length;
+    };
+
+    void pump();
+
+    QTcpSocket *m_socket;
+    QQueue<Range> m_ranges;
+    qint64 m_queued = 0;
+    bool m_closeWhenDone = false;
+    bool m_pumping = false;
+};
