@@ -302,6 +302,11 @@ void HalvUpdater::downloadUpdate(const HalvUpdaterVersion &version)
 {
     m_requestedVersion = version;
     m_redirects = 0;
+    // Each download reports its own speed and progress from the start.
+    m_downloadSpeed = QStringLiteral("N/A");
+    m_updateProgress = 0;
+    emit downloadSpeedChanged();
+    emit updateProgressChanged();
     startDownload();
 }
 
