@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// One dsosim process for a test: started with the given arguments, ready once
+// it printed its "listening" line, stopped with SIGTERM when destroyed.
+class DsoSimProcess
+{
+public:
+    DsoSimProcess() = default;
+    ~DsoSimProcess();
+    DsoSimProcess(const DsoSimProcess &) = delete;
+    DsoSimProcess &operator=(const DsoSimProcess &) = delete;
+
+    // Starts dsosim and waits (bounded) until it listens; false with its output
+    // logged when it does not.
+    bool start(const QStringList &arguments);
+    void stop();
+    // Ends the simulator at once, as a crashing instrument would.
+    void kill();
+
+private:
+    QProcess m_process;
+};
