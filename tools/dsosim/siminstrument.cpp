@@ -22,7 +22,7 @@ QByteArray garbageIdentity()
     // the answer still ends where a reader expects it.
     QByteArray bytes;
     for (int i = 0; i < 48; ++i) {
-        const char c = char((i * 73 + 0x81) & 0xff);
+        const char c = char((i * 73) & 0xff);
         bytes.append(c == '\n' ? '\v' : c);
     }
     return bytes;

@@ -118,6 +118,25 @@ const struct Setting
      }},
 };
 
+const char ConfigHelp[] = R"(
+Configuration file (--config): a JSON object whose "instruments" array holds
+one object per instrument; keys outside the array are defaults for all:
+  {
+    "portmapperPort": 111,
+    "instruments": [
+      { "listen": "127.0.0.2", "family": "generic", "idn": "ACME,DSO1,1,1.0" },
+      { "listen": "127.0.0.3", "socketPort": 5025, "corePort": 0, "abortPort": 0,
+        "maxRecvSize": 1048576,
+        "faults": { "delayMs": 500, "hangCommand": "*OPC?", "dropAfter": 10,
+                    "dropDuringTransfer": 4096, "identity": "garbage",
+                    "truncateBlock": 100 } }
+    ]
+  }
+Command-line options other than --listen are the base the file overrides.
+dsosim prints a line containing "listening" once every port is open, and
+exits with code 0 on SIGTERM or SIGINT.
+)";
+
 bool setAddress(InstrumentConfig &config, const QString &text)
 {
     QHostAddress address;
@@ -209,7 +228,7 @@ bool SimOptions::parse(const QStringList &arguments, QString *error)
                                                  QLatin1String(setting.valueName)));
         parser.addOption(settingOptions.last());
     }
-    m_helpText = parser.helpText();
+    m_helpText = parser.helpText() + QLatin1String(ConfigHelp);
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();

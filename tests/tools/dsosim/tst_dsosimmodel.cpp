@@ -1,0 +1,343 @@
+#include <QtTest>
+
+#include <QImage>
+#include <QTemporaryFile>
+
+#include "tools/dsosim/genericfamily.h"
+#include "tools/dsosim/simfamily.h"
+#include "tools/dsosim/simfamilyregistry.h"
+#include "tools/dsosim/simfilesystem.h"
+#include "tools/dsosim/siminstrument.h"
+#include "tools/dsosim/simmeasurement.h"
+#include "tools/dsosim/simoptions.h"
+#include "tools/dsosim/simscreen.h"
+#include "tools/dsosim/simsettings.h"
+
+// The instrument model behind the simulator's sockets: the generic family,
+// its faults, the file system, setups, measurements, screenshots and the
+// options that describe an instrument.
+class TestDsosimModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void genericAnswers_data();
+    void genericAnswers();
+    void blockIsPatternWithLineFeed();
+    void faultsSpoilAnswers_data();
+    void faultsSpoilAnswers();
+    void fileSystemPaths_data();
+    void fileSystemPaths();
+    void setupRoundTrip();
+    void measurementsFollowSettings();
+    void screenshotDecodes();
+    void optionsFromCommandLine();
+    void optionsRejectWrongValues_data();
+    void optionsRejectWrongValues();
+    void optionsFromConfigFile();
+};
+
+namespace {
+
+QByteArray joined(const SimResponse &response)
+{
+    QByteArray bytes;
+    for (const QByteArray &part : response.parts)
+        bytes += part;
+    return bytes;
+}
+
+InstrumentConfig genericConfig()
+{
+    InstrumentConfig config;
+    config.address = QHostAddress(QStringLiteral("127.0.0.60"));
+    config.identity = "ACME,DSO-1,42,1.0";
+    return config;
+}
+
+}  // namespace
+
+void TestDsosimModel::genericAnswers_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("identity") << QByteArray("*IDN?") << QByteArray("ACME,DSO-1,42,1.0\n");
+    QTest::newRow("lower case, line feed")
+        << QByteArray("*idn?\n") << QByteArray("ACME,DSO-1,42,1.0\n");
+    QTest::newRow("operation complete") << QByteArray("*OPC?") << QByteArray("1\n");
+    QTest::newRow("two queries share one line")
+        << QByteArray("*OPC?;*IDN?") << QByteArray("1;ACME,DSO-1,42,1.0\n");
+    QTest::newRow("commands without answer") << QByteArray("*RST;*CLS;*WAI;*OPC") << QByteArray();
+    QTest::newRow("short block") << QByteArray("TEST:BLOC? 3")
+                                 << QByteArray("#13\x00\x01\x02\n", 7);
+    QTest::newRow("empty block") << QByteArray("test:block? 0") << QByteArray("#10\n");
+    QTest::newRow("unknown header, then the error queue")
+        << QByteArray("NOPE;SYST:ERR?;SYST:ERR?")
+        << QByteArray("-113,\"Undefined header\";0,\"No error\"\n");
+    QTest::newRow("block size missing") << QByteArray("TEST:BLOCK?;:SYSTem:ERRor:NEXT?")
+                                        << QByteArray("-109,\"Missing parameter\"\n");
+    QTest::newRow("block size out of range")
+        << QByteArray("TEST:BLOCK? -1;SYST:ERR?") << QByteArray("-222,\"Data out of range\"\n");
+}
+
+void TestDsosimModel::genericAnswers()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, answer);
+
+    SimInstrument instrument(GenericFamily::family(), genericConfig());
+    const SimResponse response = instrument.execute(message);
+    QVERIFY(!response.never);
+    QCOMPARE(joined(response), answer);
+}
+
+void TestDsosimModel::blockIsPatternWithLineFeed()
+{
+    SimInstrument instrument(GenericFamily::family(), genericConfig());
+    const int size = 5 * 1024 * 1024 + 3;
+    const QByteArray answer = joined(instrument.execute("TEST:BLOCK? " + QByteArray::number(size)));
+    const QByteArray header = "#7" + QByteArray::number(size);
+    QCOMPARE(answer.size(), header.size() + size + 1);
+    QVERIFY(answer.startsWith(header));
+    QCOMPARE(answer.back(), '\n');
+    for (int i = 0; i < size; ++i) {
+        if (answer.at(header.size() + i) != char(i % 256))
+            QFAIL(qPrintable(QStringLiteral("byte %1 is wrong").arg(i)));
+    }
+    // A second request of that size shares the buffer of the first.
+    const SimResponse again = instrument.execute("TEST:BLOCK? " + QByteArray::number(size));
+    QCOMPARE(again.parts.at(1).constData(), instrument.testPattern(size).constData());
+}
+
+void TestDsosimModel::faultsSpoilAnswers_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("never");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("hang test command")
+        << QString() << QString() << QByteArray("TEST:HANG?") << true << QByteArray();
+    QTest::newRow("hang one of two")
+        << QString() << QString() << QByteArray("*OPC?;TEST:HANG?") << true << QByteArray("1\n");
+    QTest::newRow("hang configured") << "hang-command"
+                                     << "*OPC?" << QByteArray("*opc?") << true << QByteArray();
+    QTest::newRow("hang leaves others")
+        << "hang-command"
+        << "*OPC?" << QByteArray("*IDN?") << false << QByteArray("ACME,DSO-1,42,1.0\n");
+    QTest::newRow("short identity")
+        << "identity-fault"
+        << "short" << QByteArray("*IDN?") << false << QByteArray("ACME\n");
+    QTest::newRow("truncated block")
+        << "truncate-block"
+        << "4" << QByteArray("TEST:BLOCK? 10") << false << QByteArray("#210\x00\x01\x02\x03\n", 9);
+}
+
+void TestDsosimModel::faultsSpoilAnswers()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, never);
+    QFETCH(QByteArray, answer);
+
+    QStringList arguments{"dsosim", "--listen", "127.0.0.60", "--idn", "ACME,DSO-1,42,1.0"};
+    if (!option.isEmpty())
+        arguments << "--" + option << value;
+    SimOptions options;
+    QString error;
+    QVERIFY2(options.parse(arguments, &error), qPrintable(error));
+    SimInstrument instrument(GenericFamily::family(), options.instruments().first());
+    const SimResponse response = instrument.execute(message);
+    QCOMPARE(response.never, never);
+    QCOMPARE(joined(response), answer);
+}
+
+void TestDsosimModel::fileSystemPaths_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("drive, backslashes, any case")
+        << "C:\\halv"
+        << "C:\\halv\\velt.png" << true << "c:/HALV/Velt.PNG";
+    QTest::newRow("relative to the current directory")
+        << "/INT/SETTINGS"
+        << "HALV.SET" << true << "/int/settings/halv.set";
+    QTest::newRow("dot and dot-dot") << "/media/SD"
+                                     << "/media/SD/./x/../velt.png" << true << "/MEDIA/SD/VELT.PNG";
+    QTest::newRow("missing directory") << "C:\\halv"
+                                       << "C:\\other\\velt.png" << false << QString();
+    QTest::newRow("above the root") << "/INT"
+                                    << "/../x" << false << QString();
+}
+
+void TestDsosimModel::fileSystemPaths()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, written);
+    QFETCH(bool, writable);
+    QFETCH(QString, readBack);
+
+    SimFileSystem files(
+        {QStringLiteral("C:"), QStringLiteral("/INT/SETTINGS"), QStringLiteral("/media/SD")});
+    QVERIFY(files.changeDirectory(QStringLiteral("/INT/SETTINGS")));
+    if (directory.startsWith(QLatin1String("C:")))
+        QVERIFY(files.makeDirectory(directory));
+    QVERIFY(!files.makeDirectory(directory));  // exists already
+    QCOMPARE(files.writeFile(written, "data"), writable);
+    if (!writable)
+        return;
+    QByteArray data;
+    QVERIFY(files.readFile(readBack, &data));
+    QCOMPARE(data, QByteArray("data"));
+    QVERIFY(files.removeFile(readBack));
+    QVERIFY(!files.fileExists(written));
+}
+
+void TestDsosimModel::setupRoundTrip()
+{
+    SimSettings settings;
+    settings.setValue("ch1:amplitude", "2.5");
+    const QByteArray setup = settings.serialize();
+    settings.reset();
+    QCOMPARE(settings.value("CH1:AMPLITUDE"), QByteArray("1"));
+    // A setup that changed on its way back is refused, as DSOs do with a
+    // checksum error; one extra line feed is enough.
+    QVERIFY(!settings.restore(setup + '\n'));
+    QByteArray changed = setup;
+    changed.replace("2.5", "2.6");
+    QVERIFY(!settings.restore(changed));
+    QVERIFY(!settings.restore(QByteArray()));
+    QCOMPARE(settings.value("CH1:AMPLITUDE"), QByteArray("1"));
+    QVERIFY(settings.restore(setup));
+    QCOMPARE(settings.value("CH1:AMPLITUDE"), QByteArray("2.5"));
+}
+
+void TestDsosimModel::measurementsFollowSettings()
+{
+    SimSettings settings;
+    settings.setValue("CH2:AMPLITUDE", "0.75");
+    settings.setValue("CH2:FREQUENCY", "4000");
+    QCOMPARE(SimMeasurement::value(settings, 2, SimMeasurement::PeakToPeak), 1.5);
+    QCOMPARE(SimMeasurement::value(settings, 2, SimMeasurement::Frequency), 4000.0);
+    QCOMPARE(SimMeasurement::value(settings, 2, SimMeasurement::Period), 0.00025);
+    QCOMPARE(SimMeasurement::value(settings, 1, SimMeasurement::Frequency), 1000.0);
+    QCOMPARE(SimMeasurement::text(1500), QByteArray("1.500000E+03"));
+}
+
+void TestDsosimModel::screenshotDecodes()
+{
+    SimSettings settings;
+    for (const char *format : {"PNG", "BMP"}) {
+        const QByteArray bytes = SimScreen::render(settings, format);
+        const QImage image = QImage::fromData(bytes, format);
+        QVERIFY2(!image.isNull(), format);
+        QCOMPARE(image.size(), QSize(800, 480));
+    }
+    QVERIFY(SimScreen::render(settings, "NOSUCHFORMAT").isEmpty());
+}
+
+void TestDsosimModel::optionsFromCommandLine()
+{
+    SimOptions options;
+    QString error;
+    QVERIFY2(options.parse({"dsosim", "--listen", "127.0.0.61", "--listen", "127.0.0.62",
+                            "--family", "GENERIC", "--portmapper-port", "1111", "--socket-port",
+                            "5026", "--delay", "250", "--drop-after", "3"},
+                           &error),
+             qPrintable(error));
+    QCOMPARE(options.instruments().size(), 2);
+    const InstrumentConfig &second = options.instruments().at(1);
+    QCOMPARE(second.address, QHostAddress(QStringLiteral("127.0.0.62")));
+    QCOMPARE(second.portmapperPort, quint16(1111));
+    QCOMPARE(second.socketPort, quint16(5026));
+    QCOMPARE(second.faults.answerDelayMs, 250);
+    QCOMPARE(second.faults.dropAfterOperations, 3);
+    QCOMPARE(second.faults.truncateBlock, -1);
+    QVERIFY(SimFamilyRegistry::find(second.family));
+}
+
+void TestDsosimModel::optionsRejectWrongValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("no instrument") << QStringList{};
+    QTest::newRow("bad address") << QStringList{"--listen", "127.0.0.300"};
+    QTest::newRow("IPv6") << QStringList{"--listen", "::1"};
+    QTest::newRow("unknown family") << QStringList{"--listen", "127.0.0.60", "--family", "tek"};
+    QTest::newRow("port too large")
+        << QStringList{"--listen", "127.0.0.60", "--socket-port", "65536"};
+    QTest::newRow("negative delay") << QStringList{"--listen", "127.0.0.60", "--delay", "-5"};
+    QTest::newRow("unknown identity fault")
+        << QStringList{"--listen", "127.0.0.60", "--identity-fault", "odd"};
+    QTest::newRow("unknown option") << QStringList{"--listen", "127.0.0.60", "--frobnicate"};
+    QTest::newRow("listen and config")
+        << QStringList{"--listen", "127.0.0.60", "--config", "x.json"};
+}
+
+void TestDsosimModel::optionsRejectWrongValues()
+{
+    QFETCH(QStringList, arguments);
+    SimOptions options;
+    QString error;
+    QVERIFY(!options.parse(QStringList{"dsosim"} + arguments, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestDsosimModel::optionsFromConfigFile()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(R"({
+        "portmapperPort": 1111,
+        "faults": { "delayMs": 10 },
+        "instruments": [
+            { "listen": "127.0.0.63", "idn": "A,B,C,D" },
+            { "listen": "127.0.0.64", "socketPort": 6000, "maxRecvSize": 4096,
+              "faults": { "hangCommand": "*OPC?", "identity": "garbage",
+                          "dropDuringTransfer": 100, "truncateBlock": 0 } }
+        ]
+    })");
+    file.close();
+
+    SimOptions options;
+    QString error;
+    QVERIFY2(
+        options.parse({"dsosim", "--socket-port", "5999", "--config", file.fileName()}, &error),
+        qPrintable(error));
+    QCOMPARE(options.instruments().size(), 2);
+    const InstrumentConfig &first = options.instruments().at(0);
+    const InstrumentConfig &second = options.instruments().at(1);
+    QCOMPARE(first.identity, QByteArray("A,B,C,D"));
+    QCOMPARE(first.portmapperPort, quint16(1111));
+    QCOMPARE(first.socketPort, quint16(5999));
+    QCOMPARE(first.faults.answerDelayMs, 10);
+    QCOMPARE(second.socketPort, quint16(6000));
+    QCOMPARE(second.maxRecvSize, quint32(4096));
+    QCOMPARE(second.faults.answerDelayMs, 10);
+    QCOMPARE(second.faults.hangCommand, QByteArray("*OPC?"));
+    QCOMPARE(second.faults.identity, InstrumentConfig::IdentityFault::Garbage);
+    QCOMPARE(second.faults.dropDuringTransfer, 100);
+    QCOMPARE(second.faults.truncateBlock, 0);
+
+    const QByteArray garbage = SimInstrument(GenericFamily::family(), second).identity();
+    QVERIFY(!garbage.contains('\n'));
+    QVERIFY(garbage.contains('\0'));
+
+    // A typo is an error, not a silently ignored key.
+    QVERIFY(file.open());
+    file.resize(0);
+    file.write(R"({ "instruments": [ { "listen": "127.0.0.63", "faults": { "delay": 5 } } ] })");
+    file.close();
+    SimOptions typo;
+    QVERIFY(!typo.parse({"dsosim", "--config", file.fileName()}, &error));
+    QVERIFY2(error.contains(QLatin1String("delay")), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestDsosimModel)
+#include "tst_dsosimmodel.moc"
