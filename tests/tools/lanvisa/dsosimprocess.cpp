@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <signal.h>
+
 DsoSimProcess::~DsoSimProcess()
 {
     stop();
@@ -33,6 +35,7 @@ bool DsoSimProcess::start(const QStringList &arguments)
 void DsoSimProcess::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
+        resume();
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
@@ -47,4 +50,14 @@ void DsoSimProcess::kill()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+bool DsoSimProcess::pause()
+{
+    return m_process.processId() > 0 && ::kill(pid_t(m_process.processId()), SIGSTOP) == 0;
+}
+
+bool DsoSimProcess::resume()
+{
+    return m_process.processId() > 0 && ::kill(pid_t(m_process.processId()), SIGCONT) == 0;
 }

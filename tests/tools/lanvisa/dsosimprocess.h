@@ -19,6 +19,10 @@ public:
     void stop();
     // Ends the simulator at once, as a crashing instrument would.
     void kill();
+    // Freezes and thaws the simulator, as an instrument that stops answering
+    // for a while.
+    bool pause();
+    bool resume();
 
 private:
     QProcess m_process;

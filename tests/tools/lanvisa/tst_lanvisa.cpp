@@ -17,6 +17,7 @@ namespace {
 // unprivileged portmapper port, so ctest -j and runs without root both work.
 const QString simAddress = QStringLiteral("127.0.0.41");
 const QString dropAddress = QStringLiteral("127.0.0.42");
+const QString frozenAddress = QStringLiteral("127.0.0.43");
 const QString portmapperPort = QStringLiteral("11141");
 const QByteArray simIdentity = "LANVISA,SIM-A,0001,1.0";
 
@@ -162,6 +163,7 @@ private slots:
     void largeBlock();
     void timeoutCallsExceptionHandler_data();
     void timeoutCallsExceptionHandler();
+    void lateReplyIsDropped();
     void droppedLinkFails_data();
     void droppedLinkFails();
     void findResources_data();
@@ -405,6 +407,34 @@ void TestLanVisa::timeoutCallsExceptionHandler()
         QCOMPARE(query(vi, resource, "*IDN?", answer), VI_SUCCESS);
         QCOMPARE(answer, simIdentity + '\n');
     }
+    visa.viClose(rm);
+}
+
+void TestLanVisa::lateReplyIsDropped()
+{
+    DsoSimProcess sim;
+    QVERIFY(sim.start(
+        {"--listen", frozenAddress, "--family", "generic", "--portmapper-port", portmapperPort}));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = "TCPIP::" + frozenAddress + "::INSTR";
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    QCOMPARE(visa.viWrite(vi, reinterpret_cast<ViConstBuf>("*IDN?"), 5, nullptr), VI_SUCCESS);
+    // The instrument stops answering: the client gives up on its own.
+    QVERIFY(sim.pause());
+    char buffer[256] = {};
+    ViUInt32 got = 0;
+    const ViStatus status = visa.viRead(vi, reinterpret_cast<ViBuf>(buffer), sizeof buffer, &got);
+    QVERIFY(sim.resume());
+    QCOMPARE(status, VI_ERROR_TMO);
+    // Its reply to the abandoned read arrives late and must not be taken for
+    // the answer of the next query.
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    QByteArray answer;
+    QCOMPARE(query(vi, resource, "*OPC?", answer), VI_SUCCESS);
+    QCOMPARE(answer, QByteArray("1\n"));
     visa.viClose(rm);
 }
 
