@@ -2,35 +2,16 @@
 
 #include <tarvikconfig.h>
 
-#include <QDebug>
-#include <QLibrary>
-
 DnsSdLibrary *DnsSdLibrary::instance()
 {
     static DnsSdLibrary library(QString::fromUtf8(TarvikConfig::DnsSdLibraryName));
     return &library;
 }
 
-DnsSdLibrary::DnsSdLibrary(const QString &libraryName) : m_libraryName(libraryName) {}
+DnsSdLibrary::DnsSdLibrary(const QString &libraryName) : RuntimeLibrary(libraryName) {}
 
-// Deleting the QLibrary leaves the library mapped.
-DnsSdLibrary::~DnsSdLibrary() = default;
-
-bool DnsSdLibrary::load()
+void DnsSdLibrary::resolveFunctions()
 {
-    if (!m_library)
-        m_library = std::make_unique<QLibrary>(m_libraryName);
-    if (m_loaded)
-        return true;
-    // QLibrary remembers a failed attempt and answers every later load() from
-    // it; setting the name again makes this call really try.
-    m_library->setFileName(m_libraryName);
-    if (!m_library->load()) {
-        qDebug() << m_library->errorString();
-        return false;
-    }
-    m_loaded = true;
-
     resolve(m_DNSServiceGetProperty);
     resolve(m_DNSServiceRefSockFD);
     resolve(m_DNSServiceProcessResult);
@@ -59,24 +40,6 @@ bool DnsSdLibrary::load()
     resolve(m_TXTRecordGetValuePtr);
     resolve(m_TXTRecordGetCount);
     resolve(m_TXTRecordGetItemAtIndex);
-    return true;
-}
-
-template <typename Fn>
-void DnsSdLibrary::resolve(Function<Fn> &function)
-{
-    function.pointer = reinterpret_cast<Fn>(m_library->resolve(function.name));
-    if (!function.pointer)
-        qDebug() << "Unable to resolve function" << function.name;
-}
-
-template <typename Bound, typename... Args>
-auto DnsSdLibrary::call(const Bound &function, Args... args) const
-{
-    if (function.pointer)
-        return function.pointer(args...);
-    qDebug() << "Function" << function.name << "not resolved in library";
-    return function.fail();
 }
 
 DNSServiceErrorType DnsSdLibrary::DNSServiceGetProperty(const char *property, void *result,

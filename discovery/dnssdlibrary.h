@@ -1,12 +1,7 @@
 #pragma once
 
+#include "app/runtimelibrary.h"
 #include "discovery/dnssdtypes.h"
-
-#include <QString>
-
-#include <memory>
-
-class QLibrary;
 
 // The program's only way into DNS-SD. The library is loaded at run time so
 // that the wizard also runs where Bonjour is missing. Each wrapper calls the
@@ -15,7 +10,7 @@ class QLibrary;
 // (an error code, -1 for the socket, a null pointer, 0 for counts and
 // lengths), so callers never go on with a service reference that was never
 // filled. Used on the GUI thread only.
-class DnsSdLibrary
+class DnsSdLibrary : public RuntimeLibrary
 {
 public:
     // The process-wide binding for the library named by the build settings.
@@ -23,13 +18,6 @@ public:
 
     // A binding for any library name or path that QLibrary accepts.
     explicit DnsSdLibrary(const QString &libraryName);
-    ~DnsSdLibrary();
-    DnsSdLibrary(const DnsSdLibrary &) = delete;
-    DnsSdLibrary &operator=(const DnsSdLibrary &) = delete;
-
-    // True once the library is loaded; the first success resolves the entry
-    // points, later calls answer at once. A failed load is retried next time.
-    bool load();
 
     DNSServiceErrorType DNSServiceGetProperty(const char *property, void *result,
                                               std::uint32_t *size);
@@ -105,42 +93,12 @@ public:
                                                 const void **value);
 
 private:
-    template <typename Fn>
-    struct ResultOf;
-    template <typename Result, typename... Args>
-    struct ResultOf<Result(DNSSD_API *)(Args...)>
-    {
-        using Type = Result;
-    };
-
-    // One exported function: its name, what its wrapper answers while it is
-    // not resolved, and, once resolved, its address.
-    template <typename Fn, typename Result = typename ResultOf<Fn>::Type>
-    struct Function
-    {
-        const char *name;
-        Result failure;
-        Fn pointer = nullptr;
-        Result fail() const { return failure; }
-    };
-    template <typename Fn>
-    struct Function<Fn, void>
-    {
-        const char *name;
-        Fn pointer = nullptr;
-        void fail() const {}
-    };
+    void resolveFunctions() override;
 
     template <typename Fn>
-    void resolve(Function<Fn> &function);
-    template <typename Bound, typename... Args>
-    auto call(const Bound &function, Args... args) const;
+    using Function = BoundFunction<Fn>;
 
     static constexpr DNSServiceErrorType NotRunning = kDNSServiceErr_ServiceNotRunning;
-
-    QString m_libraryName;
-    std::unique_ptr<QLibrary> m_library;
-    bool m_loaded = false;
 
     Function<DNSServiceGetPropertyFn> m_DNSServiceGetProperty{"DNSServiceGetProperty", NotRunning};
     Function<DNSServiceRefSockFDFn> m_DNSServiceRefSockFD{"DNSServiceRefSockFD", dnssd_sock_t(-1)};

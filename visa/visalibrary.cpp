@@ -2,37 +2,16 @@
 
 #include <tarvikconfig.h>
 
-#include <QDebug>
-#include <QLibrary>
-
 VisaLibrary *VisaLibrary::instance()
 {
     static VisaLibrary library(QString::fromUtf8(TarvikConfig::VisaLibraryName));
     return &library;
 }
 
-VisaLibrary::VisaLibrary(const QString &libraryName) : m_libraryName(libraryName) {}
+VisaLibrary::VisaLibrary(const QString &libraryName) : RuntimeLibrary(libraryName) {}
 
-// Deleting the QLibrary leaves the library mapped: VISA sessions may still be
-// closed by other objects' destructors at exit.
-VisaLibrary::~VisaLibrary() = default;
-
-bool VisaLibrary::load()
+void VisaLibrary::resolveFunctions()
 {
-    if (!m_library)
-        m_library = std::make_unique<QLibrary>(m_libraryName);
-    if (m_loaded)
-        return true;
-    // QLibrary remembers a failed attempt and answers every later load() from
-    // it; setting the name again makes this call really try (VISA may have
-    // been installed since).
-    m_library->setFileName(m_libraryName);
-    if (!m_library->load()) {
-        qDebug() << m_library->errorString();
-        return false;
-    }
-    m_loaded = true;
-
     resolve(m_viOpenDefaultRM);
     resolve(m_viFindRsrc);
     resolve(m_viFindNext);
@@ -58,25 +37,6 @@ bool VisaLibrary::load()
     resolve(m_viWriteAsync);
     resolve(m_viReadSTB);
     resolve(m_viClear);
-    return true;
-}
-
-template <typename Fn>
-void VisaLibrary::resolve(Function<Fn> &function)
-{
-    function.pointer = reinterpret_cast<Fn>(m_library->resolve(function.name));
-    if (!function.pointer)
-        qDebug() << "Unable to resolve function" << function.name;
-}
-
-template <typename Fn, typename... Args>
-ViStatus VisaLibrary::call(const Function<Fn> &function, Args... args) const
-{
-    if (!function.pointer) {
-        qDebug() << "Function" << function.name << "not resolved in library";
-        return VI_ERROR_NSUP_OPER;
-    }
-    return function.pointer(args...);
 }
 
 ViStatus VisaLibrary::viOpenDefaultRM(ViSession *vi)

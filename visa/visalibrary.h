@@ -1,12 +1,7 @@
 #pragma once
 
+#include "app/runtimelibrary.h"
 #include "visa/visatypes.h"
-
-#include <QString>
-
-#include <memory>
-
-class QLibrary;
 
 // The program's only way into VISA. The VISA library is loaded at run time so
 // that the wizard starts, and can say that VISA is missing, on a PC without a
@@ -18,7 +13,7 @@ class QLibrary;
 // load() runs on the GUI thread before any VISA traffic; the entry points are
 // written only there, once, and only read afterwards (also from worker
 // threads), so the binding needs no lock.
-class VisaLibrary
+class VisaLibrary : public RuntimeLibrary
 {
 public:
     // The process-wide binding for the library named by the build settings.
@@ -26,13 +21,6 @@ public:
 
     // A binding for any library name or path that QLibrary accepts.
     explicit VisaLibrary(const QString &libraryName);
-    ~VisaLibrary();
-    VisaLibrary(const VisaLibrary &) = delete;
-    VisaLibrary &operator=(const VisaLibrary &) = delete;
-
-    // True once the library is loaded; the first success resolves the entry
-    // points, later calls answer at once. A failed load is retried next time.
-    bool load();
 
     ViStatus viOpenDefaultRM(ViSession *vi);
     ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViFindList *vi, ViUInt32 *retCnt,
@@ -71,46 +59,35 @@ public:
     ViStatus viClear(ViSession vi);
 
 private:
-    // One exported function: its name and, once resolved, its address.
-    template <typename Fn>
-    struct Function
-    {
-        const char *name;
-        Fn pointer = nullptr;
-    };
+    void resolveFunctions() override;
 
     template <typename Fn>
-    void resolve(Function<Fn> &function);
-    template <typename Fn, typename... Args>
-    ViStatus call(const Function<Fn> &function, Args... args) const;
+    using Function = BoundFunction<Fn, ViStatus>;
+    static constexpr ViStatus NotResolved = VI_ERROR_NSUP_OPER;
 
-    QString m_libraryName;
-    std::unique_ptr<QLibrary> m_library;
-    bool m_loaded = false;
-
-    Function<ViOpenDefaultRMFn> m_viOpenDefaultRM{"viOpenDefaultRM"};
-    Function<ViFindRsrcFn> m_viFindRsrc{"viFindRsrc"};
-    Function<ViFindNextFn> m_viFindNext{"viFindNext"};
-    Function<ViParseRsrcFn> m_viParseRsrc{"viParseRsrc"};
-    Function<ViParseRsrcExFn> m_viParseRsrcEx{"viParseRsrcEx"};
-    Function<ViOpenFn> m_viOpen{"viOpen"};
-    Function<ViCloseFn> m_viClose{"viClose"};
-    Function<ViInstallHandlerFn> m_viInstallHandler{"viInstallHandler"};
-    Function<ViUninstallHandlerFn> m_viUninstallHandler{"viUninstallHandler"};
-    Function<ViEnableEventFn> m_viEnableEvent{"viEnableEvent"};
-    Function<ViSetAttributeFn> m_viSetAttribute{"viSetAttribute"};
-    Function<ViGetAttributeFn> m_viGetAttribute{"viGetAttribute"};
-    Function<ViStatusDescFn> m_viStatusDesc{"viStatusDesc"};
-    Function<ViTerminateFn> m_viTerminate{"viTerminate"};
-    Function<ViLockFn> m_viLock{"viLock"};
-    Function<ViUnlockFn> m_viUnlock{"viUnlock"};
-    Function<ViDisableEventFn> m_viDisableEvent{"viDisableEvent"};
-    Function<ViDiscardEventsFn> m_viDiscardEvents{"viDiscardEvents"};
-    Function<ViWaitOnEventFn> m_viWaitOnEvent{"viWaitOnEvent"};
-    Function<ViReadFn> m_viRead{"viRead"};
-    Function<ViReadAsyncFn> m_viReadAsync{"viReadAsync"};
-    Function<ViWriteFn> m_viWrite{"viWrite"};
-    Function<ViWriteAsyncFn> m_viWriteAsync{"viWriteAsync"};
-    Function<ViReadSTBFn> m_viReadSTB{"viReadSTB"};
-    Function<ViClearFn> m_viClear{"viClear"};
+    Function<ViOpenDefaultRMFn> m_viOpenDefaultRM{"viOpenDefaultRM", NotResolved};
+    Function<ViFindRsrcFn> m_viFindRsrc{"viFindRsrc", NotResolved};
+    Function<ViFindNextFn> m_viFindNext{"viFindNext", NotResolved};
+    Function<ViParseRsrcFn> m_viParseRsrc{"viParseRsrc", NotResolved};
+    Function<ViParseRsrcExFn> m_viParseRsrcEx{"viParseRsrcEx", NotResolved};
+    Function<ViOpenFn> m_viOpen{"viOpen", NotResolved};
+    Function<ViCloseFn> m_viClose{"viClose", NotResolved};
+    Function<ViInstallHandlerFn> m_viInstallHandler{"viInstallHandler", NotResolved};
+    Function<ViUninstallHandlerFn> m_viUninstallHandler{"viUninstallHandler", NotResolved};
+    Function<ViEnableEventFn> m_viEnableEvent{"viEnableEvent", NotResolved};
+    Function<ViSetAttributeFn> m_viSetAttribute{"viSetAttribute", NotResolved};
+    Function<ViGetAttributeFn> m_viGetAttribute{"viGetAttribute", NotResolved};
+    Function<ViStatusDescFn> m_viStatusDesc{"viStatusDesc", NotResolved};
+    Function<ViTerminateFn> m_viTerminate{"viTerminate", NotResolved};
+    Function<ViLockFn> m_viLock{"viLock", NotResolved};
+    Function<ViUnlockFn> m_viUnlock{"viUnlock", NotResolved};
+    Function<ViDisableEventFn> m_viDisableEvent{"viDisableEvent", NotResolved};
+    Function<ViDiscardEventsFn> m_viDiscardEvents{"viDiscardEvents", NotResolved};
+    Function<ViWaitOnEventFn> m_viWaitOnEvent{"viWaitOnEvent", NotResolved};
+    Function<ViReadFn> m_viRead{"viRead", NotResolved};
+    Function<ViReadAsyncFn> m_viReadAsync{"viReadAsync", NotResolved};
+    Function<ViWriteFn> m_viWrite{"viWrite", NotResolved};
+    Function<ViWriteAsyncFn> m_viWriteAsync{"viWriteAsync", NotResolved};
+    Function<ViReadSTBFn> m_viReadSTB{"viReadSTB", NotResolved};
+    Function<ViClearFn> m_viClear{"viClear", NotResolved};
 };
