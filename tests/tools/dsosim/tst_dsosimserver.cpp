@@ -1,0 +1,643 @@
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+
+#include "dsosimserverprocess.h"
+#include "rpctestclient.h"
+#include "tools/oncrpc/portmapper.h"
+#include "tools/oncrpc/vxi11.h"
+#include "tools/oncrpc/xdrreader.h"
+
+using namespace oncrpc;
+
+// dsosim as a process, through its sockets: the portmapper, the VXI-11 core
+// and abort channels, the raw SCPI port, the faults it injects and its end on
+// SIGTERM. Every instrument listens on its own address in 127.0.0.60-69 with
+// an unprivileged portmapper port.
+class TestDsosimServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void portmapperGetPort_data();
+    void portmapperGetPort();
+    void rpcbindVersionsFallBack_data();
+    void rpcbindVersionsFallBack();
+    void vxi11Identity_data();
+    void vxi11Identity();
+    void vxi11BlockInReads();
+    void vxi11WriteInPieces();
+    void vxi11Links();
+    void vxi11TimeoutAndAbort();
+    void rawSocket();
+    void answerDelay();
+    void hangCommand();
+    void dropAfterOperations();
+    void dropDuringTransfer();
+    void truncatedBlock();
+    void identityFaults();
+    void configFileServesSeveral();
+
+private:
+    DsosimServerProcess m_plain;
+};
+
+namespace {
+
+constexpr quint16 PortmapperPort = 1111;
+constexpr quint16 CorePort = 11601;
+constexpr quint16 AbortPort = 11602;
+constexpr quint16 SocketPort = 5025;
+const char Identity[] = "ACME,SIM-1,0042,1.0";
+
+QHostAddress address(int last)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
+}
+
+QStringList instrumentArguments(int last, const QStringList &extra = {})
+{
+    return QStringList{"--listen",
+                       address(last).toString(),
+                       "--portmapper-port",
+                       QString::number(PortmapperPort),
+                       "--idn",
+                       Identity} +
+           extra;
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i % 256);
+    return bytes;
+}
+
+QByteArray blockAnswer(int size)
+{
+    return "#" + QByteArray::number(QByteArray::number(size).size()) + QByteArray::number(size) +
+           pattern(size) + '\n';
+}
+
+XdrReader readerOf(const QByteArray &bytes)
+{
+    return XdrReader(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                     std::size_t(bytes.size()));
+}
+
+ByteView viewOf(const QByteArray &bytes)
+{
+    return ByteView{reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                    std::size_t(bytes.size())};
+}
+
+quint16 getPort(const QHostAddress &host, quint32 program, quint32 version, quint32 protocol)
+{
+    RpcTestClient client;
+    QByteArray results;
+    pmap::GetPortResult result;
+    if (!client.connectTo(host, PortmapperPort) ||
+        !client.call(
+            pmap::Program, pmap::Version, pmap::ProcGetPort,
+            [&](XdrWriter &w) {
+                pmap::Mapping{program, version, protocol, 0}.encode(w);
+            },
+            &results))
+        return 0;
+    XdrReader reader = readerOf(results);
+    return result.decode(reader) ? quint16(result.port) : 0;
+}
+
+// A VXI-11 link as a client sees it.
+struct Link
+{
+    RpcTestClient client;
+    vxi11::CreateLinkResp created;
+};
+
+bool openLink(const QHostAddress &host, Link *link)
+{
+    const quint16 core = getPort(host, vxi11::CoreProgram, vxi11::CoreVersion, pmap::ProtoTcp);
+    QByteArray results;
+    if (core == 0 || !link->client.connectTo(host, core) ||
+        !link->client.call(
+            vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcCreateLink,
+            [](XdrWriter &w) {
+                vxi11::CreateLinkParms{7, false, 0, "inst0"}.encode(w);
+            },
+            &results))
+        return false;
+    XdrReader reader = readerOf(results);
+    return link->created.decode(reader) && link->created.error == vxi11::NoError;
+}
+
+bool deviceWrite(RpcTestClient &client, qint32 lid, const QByteArray &data, quint32 flags,
+                 vxi11::DeviceWriteResp *result)
+{
+    QByteArray results;
+    if (!client.call(
+            vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcDeviceWrite,
+            [&](XdrWriter &w) {
+                vxi11::DeviceWriteParms{lid, 2000, 0, flags, viewOf(data)}.encode(w);
+            },
+            &results))
+        return false;
+    XdrReader reader = readerOf(results);
+    return result->decode(reader);
+}
+
+bool writeMessage(RpcTestClient &client, qint32 lid, const QByteArray &message)
+{
+    vxi11::DeviceWriteResp result;
+    return deviceWrite(client, lid, message, vxi11::FlagEnd, &result) &&
+           result.error == vxi11::NoError && result.size == quint32(message.size());
+}
+
+struct ReadResult
+{
+    qint32 error = -1;
+    quint32 reason = 0;
+    QByteArray data;
+};
+
+void sendRead(RpcTestClient &client, qint32 lid, quint32 requestSize, quint32 ioTimeout)
+{
+    client.sendCall(vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcDeviceRead,
+                    [&](XdrWriter &w) {
+                        vxi11::DeviceReadParms{lid, requestSize, ioTimeout, 0, 0, 0}.encode(w);
+                    });
+}
+
+bool receiveRead(RpcTestClient &client, quint32 requestSize, ReadResult *read)
+{
+    QByteArray record;
+    if (!client.receiveReply(&record, 30000))
+        return false;
+    XdrReader reader = readerOf(record);
+    ReplyHeader header;
+    vxi11::DeviceReadResp result;
+    if (!header.decode(reader) || !header.succeeded() || !result.decode(reader, requestSize))
+        return false;
+    read->error = result.error;
+    read->reason = result.reason;
+    read->data =
+        QByteArray(reinterpret_cast<const char *>(result.data.data), int(result.data.size));
+    return true;
+}
+
+bool deviceRead(RpcTestClient &client, qint32 lid, quint32 requestSize, quint32 ioTimeout,
+                ReadResult *read)
+{
+    sendRead(client, lid, requestSize, ioTimeout);
+    return receiveRead(client, requestSize, read);
+}
+
+// Reads a whole answer in reads of requestSize; every read but the last
+// must end for the request count, the last with END.
+bool readAnswer(RpcTestClient &client, qint32 lid, quint32 requestSize, QByteArray *answer)
+{
+    answer->clear();
+    for (;;) {
+        ReadResult read;
+        if (!deviceRead(client, lid, requestSize, 5000, &read) || read.error != vxi11::NoError ||
+            read.data.size() > int(requestSize))
+            return false;
+        *answer += read.data;
+        if (read.reason & vxi11::ReasonEnd)
+            return true;
+        if (read.reason != vxi11::ReasonRequestCount || read.data.size() != int(requestSize))
+            return false;
+    }
+}
+
+bool rawConnect(QTcpSocket &socket, int last)
+{
+    socket.connectToHost(address(last), SocketPort);
+    return socket.waitForConnected(10000);
+}
+
+// Reads until count bytes arrived, the peer closed or timeoutMs passed.
+QByteArray rawRead(QTcpSocket &socket, int count, int timeoutMs = 20000)
+{
+    QByteArray bytes;
+    QDeadlineTimer deadline(timeoutMs);
+    while (bytes.size() < count && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1))))
+            break;
+        bytes += socket.read(count - bytes.size());
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void TestDsosimServer::initTestCase()
+{
+    QVERIFY(m_plain.start(instrumentArguments(60, {"--core-port", QString::number(CorePort),
+                                                   "--abort-port", QString::number(AbortPort)})));
+}
+
+void TestDsosimServer::cleanupTestCase()
+{
+    // SIGTERM ends the simulator cleanly.
+    QCOMPARE(m_plain.terminate(), 0);
+}
+
+void TestDsosimServer::portmapperGetPort_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<quint32>("program");
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<quint32>("protocol");
+    QTest::addColumn<quint32>("port");
+
+    for (const bool udp : {false, true}) {
+        const char *transport = udp ? "udp: " : "tcp: ";
+        QTest::addRow("%score channel", transport)
+            << udp << quint32(vxi11::CoreProgram) << quint32(1) << pmap::ProtoTcp
+            << quint32(CorePort);
+        QTest::addRow("%sabort channel", transport)
+            << udp << quint32(vxi11::AbortProgram) << quint32(1) << pmap::ProtoTcp
+            << quint32(AbortPort);
+        QTest::addRow("%score channel over udp", transport)
+            << udp << quint32(vxi11::CoreProgram) << quint32(1) << pmap::ProtoUdp << quint32(0);
+        QTest::addRow("%score channel version 2", transport)
+            << udp << quint32(vxi11::CoreProgram) << quint32(2) << pmap::ProtoTcp << quint32(0);
+        QTest::addRow("%sportmapper", transport)
+            << udp << pmap::Program << pmap::Version << pmap::ProtoUdp << quint32(PortmapperPort);
+        QTest::addRow("%snfs", transport)
+            << udp << quint32(100003) << quint32(3) << pmap::ProtoTcp << quint32(0);
+    }
+}
+
+void TestDsosimServer::portmapperGetPort()
+{
+    QFETCH(bool, udp);
+    QFETCH(quint32, program);
+    QFETCH(quint32, version);
+    QFETCH(quint32, protocol);
+    QFETCH(quint32, port);
+
+    if (!udp) {
+        QCOMPARE(quint32(getPort(address(60), program, version, protocol)), port);
+        return;
+    }
+    // The datagram of LAN discovery, sent to the instrument itself.
+    const QByteArray call = RpcTestClient::callMessage(
+        0x9D6494EE, pmap::Program, pmap::Version, pmap::ProcGetPort, [&](XdrWriter &w) {
+            pmap::Mapping{program, version, protocol, 0}.encode(w);
+        });
+    QByteArray reply;
+    QVERIFY(RpcTestClient::callUdp(address(60), PortmapperPort, call, &reply));
+    XdrReader reader = readerOf(reply);
+    ReplyHeader header;
+    pmap::GetPortResult result;
+    QVERIFY(header.decode(reader) && header.succeeded());
+    QCOMPARE(header.xid, 0x9D6494EEu);
+    QVERIFY(result.decode(reader) && reader.atEnd());
+    QCOMPARE(result.port, port);
+}
+
+void TestDsosimServer::rpcbindVersionsFallBack_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::addColumn<quint32>("version");
+    QTest::newRow("tcp, rpcbind 4") << false << quint32(4);
+    QTest::newRow("tcp, rpcbind 3") << false << quint32(3);
+    QTest::newRow("udp, rpcbind 4") << true << quint32(4);
+    QTest::newRow("udp, rpcbind 3") << true << quint32(3);
+}
+
+void TestDsosimServer::rpcbindVersionsFallBack()
+{
+    QFETCH(bool, udp);
+    QFETCH(quint32, version);
+
+    // rpcbind GETADDR (procedure 3 in versions 3 and 4); the arguments do not
+    // matter to a server that refuses the version.
+    QByteArray reply;
+    if (udp) {
+        QVERIFY(RpcTestClient::callUdp(address(60), PortmapperPort,
+                                       RpcTestClient::callMessage(5, pmap::Program, version, 3, {}),
+                                       &reply));
+    } else {
+        RpcTestClient client;
+        QVERIFY(client.connectTo(address(60), PortmapperPort));
+        client.sendCall(pmap::Program, version, 3, {});
+        QVERIFY(client.receiveReply(&reply));
+    }
+    XdrReader reader = readerOf(reply);
+    ReplyHeader header;
+    QVERIFY(header.decode(reader));
+    QVERIFY(header.accepted);
+    QCOMPARE(header.acceptStat, AcceptStat::ProgMismatch);
+    QCOMPARE(header.low, 2u);
+    QCOMPARE(header.high, 2u);
+}
+
+void TestDsosimServer::vxi11Identity_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("as the wizard sends it") << QByteArray("*IDN?");
+    QTest::newRow("with a line feed, as lxi-tools sends it") << QByteArray("*IDN?\n");
+    QTest::newRow("with CR LF, as pyvisa sends it") << QByteArray("*IDN?\r\n");
+}
+
+void TestDsosimServer::vxi11Identity()
+{
+    QFETCH(QByteArray, message);
+
+    Link link;
+    QVERIFY(openLink(address(60), &link));
+    QCOMPARE(link.created.maxRecvSize, 1024u * 1024u);
+    QCOMPARE(link.created.abortPort, quint32(AbortPort));
+    QVERIFY(writeMessage(link.client, link.created.lid, message));
+    ReadResult read;
+    QVERIFY(deviceRead(link.client, link.created.lid, 1024, 2000, &read));
+    QCOMPARE(read.error, qint32(vxi11::NoError));
+    QCOMPARE(read.reason, vxi11::ReasonEnd);
+    QCOMPARE(read.data, QByteArray(Identity) + '\n');
+}
+
+void TestDsosimServer::vxi11BlockInReads()
+{
+    const int size = 5 * 1024 * 1024;
+    Link link;
+    QVERIFY(openLink(address(60), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "TEST:BLOCK? " + QByteArray::number(size)));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 51200, &answer));
+    QVERIFY(answer == blockAnswer(size));
+}
+
+void TestDsosimServer::vxi11WriteInPieces()
+{
+    // A message longer than one device_write ends only with the END flag.
+    Link link;
+    QVERIFY(openLink(address(60), &link));
+    vxi11::DeviceWriteResp result;
+    QVERIFY(deviceWrite(link.client, link.created.lid, "TEST:BLO", 0, &result));
+    QVERIFY(deviceWrite(link.client, link.created.lid, "CK? 1", 0, &result));
+    QVERIFY(deviceWrite(link.client, link.created.lid, "0;*OPC?", vxi11::FlagEnd, &result));
+    QCOMPARE(result.error, qint32(vxi11::NoError));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 4, &answer));
+    QCOMPARE(answer, blockAnswer(10).chopped(1) + ";1\n");
+}
+
+void TestDsosimServer::vxi11Links()
+{
+    Link first;
+    Link other;
+    QVERIFY(openLink(address(60), &first));
+    QVERIFY(openLink(address(60), &other));
+    QVERIFY(first.created.lid != other.created.lid);
+
+    // A second link on the first connection keeps an answer of its own.
+    QByteArray results;
+    vxi11::CreateLinkResp second;
+    QVERIFY(first.client.call(
+        vxi11::CoreProgram, 1, vxi11::ProcCreateLink,
+        [](XdrWriter &w) {
+            vxi11::CreateLinkParms{8, false, 0, "inst1"}.encode(w);
+        },
+        &results));
+    XdrReader reader = readerOf(results);
+    QVERIFY(second.decode(reader));
+    QCOMPARE(second.error, qint32(vxi11::NoError));
+
+    QVERIFY(writeMessage(first.client, first.created.lid, "*IDN?"));
+    QVERIFY(writeMessage(first.client, second.lid, "*OPC?"));
+    QVERIFY(writeMessage(other.client, other.created.lid, "TEST:BLOCK? 3"));
+    QByteArray answer;
+    QVERIFY(readAnswer(other.client, other.created.lid, 100, &answer));
+    QCOMPARE(answer, blockAnswer(3));
+    QVERIFY(readAnswer(first.client, second.lid, 100, &answer));
+    QCOMPARE(answer, QByteArray("1\n"));
+    QVERIFY(readAnswer(first.client, first.created.lid, 100, &answer));
+    QCOMPARE(answer, QByteArray(Identity) + '\n');
+
+    // A link belongs to its connection; a destroyed one is gone.
+    vxi11::DeviceWriteResp result;
+    QVERIFY(deviceWrite(other.client, first.created.lid, "*IDN?", vxi11::FlagEnd, &result));
+    QCOMPARE(result.error, qint32(vxi11::InvalidLinkIdentifier));
+    QVERIFY(first.client.call(
+        vxi11::CoreProgram, 1, vxi11::ProcDestroyLink,
+        [&](XdrWriter &w) { vxi11::DeviceLink{second.lid}.encode(w); }, &results));
+    QVERIFY(deviceWrite(first.client, second.lid, "*IDN?", vxi11::FlagEnd, &result));
+    QCOMPARE(result.error, qint32(vxi11::InvalidLinkIdentifier));
+}
+
+void TestDsosimServer::vxi11TimeoutAndAbort()
+{
+    Link link;
+    QVERIFY(openLink(address(60), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "TEST:HANG?"));
+    QElapsedTimer clock;
+    clock.start();
+    ReadResult read;
+    QVERIFY(deviceRead(link.client, link.created.lid, 1024, 300, &read));
+    QCOMPARE(read.error, qint32(vxi11::IoTimeout));
+    QVERIFY(clock.elapsed() >= 290);
+
+    // A read that would wait long ends with "abort" through the abort channel.
+    sendRead(link.client, link.created.lid, 1024, 600000);
+    RpcTestClient abort;
+    QVERIFY(abort.connectTo(address(60), quint16(link.created.abortPort)));
+    QByteArray results;
+    QVERIFY(abort.call(
+        vxi11::AbortProgram, vxi11::AbortVersion, vxi11::ProcDeviceAbort,
+        [&](XdrWriter &w) { vxi11::DeviceLink{link.created.lid}.encode(w); }, &results));
+    vxi11::DeviceError aborted;
+    XdrReader reader = readerOf(results);
+    QVERIFY(aborted.decode(reader));
+    QCOMPARE(aborted.error, qint32(vxi11::NoError));
+    QVERIFY(receiveRead(link.client, 1024, &read));
+    QCOMPARE(read.error, qint32(vxi11::Abort));
+
+    // The link still works afterwards.
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
+    QCOMPARE(answer, QByteArray("1\n"));
+}
+
+void TestDsosimServer::rawSocket()
+{
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 60));
+    // Two messages in one packet, a never-answered query between them, a
+    // command without answer and a 5 MB block.
+    const int size = 5 * 1024 * 1024;
+    socket.write("*IDN?\nTEST:HANG?\n*RST\n*OPC?;*IDN?\nTEST:BLOCK? " + QByteArray::number(size) +
+                 "\n");
+    const QByteArray expected = QByteArray(Identity) + "\n1;" + Identity + '\n' + blockAnswer(size);
+    const QByteArray answer = rawRead(socket, expected.size());
+    QCOMPARE(answer.size(), expected.size());
+    QVERIFY(answer == expected);
+    QCOMPARE(rawRead(socket, 1, 200), QByteArray());
+}
+
+void TestDsosimServer::answerDelay()
+{
+    DsosimServerProcess server;
+    QVERIFY(server.start(instrumentArguments(61, {"--delay", "500"})));
+
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 61));
+    QElapsedTimer clock;
+    clock.start();
+    socket.write("*OPC?\n");
+    QCOMPARE(rawRead(socket, 2), QByteArray("1\n"));
+    QVERIFY(clock.elapsed() >= 490);
+
+    // A read shorter than the delay times out; the answer comes later.
+    Link link;
+    QVERIFY(openLink(address(61), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    ReadResult read;
+    QVERIFY(deviceRead(link.client, link.created.lid, 100, 50, &read));
+    QCOMPARE(read.error, qint32(vxi11::IoTimeout));
+    QVERIFY(deviceRead(link.client, link.created.lid, 100, 5000, &read));
+    QCOMPARE(read.error, qint32(vxi11::NoError));
+    QCOMPARE(read.data, QByteArray("1\n"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::hangCommand()
+{
+    DsosimServerProcess server;
+    QVERIFY(server.start(instrumentArguments(62, {"--hang-command", "*IDN?"})));
+    Link link;
+    QVERIFY(openLink(address(62), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*IDN?"));
+    ReadResult read;
+    QVERIFY(deviceRead(link.client, link.created.lid, 100, 200, &read));
+    QCOMPARE(read.error, qint32(vxi11::IoTimeout));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    QVERIFY(deviceRead(link.client, link.created.lid, 100, 2000, &read));
+    QCOMPARE(read.data, QByteArray("1\n"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::dropAfterOperations()
+{
+    DsosimServerProcess server;
+    QVERIFY(server.start(instrumentArguments(63, {"--drop-after", "3"})));
+
+    // create_link, device_write and device_read are served, then the link drops.
+    Link link;
+    QVERIFY(openLink(address(63), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    ReadResult read;
+    QVERIFY(deviceRead(link.client, link.created.lid, 100, 2000, &read));
+    QCOMPARE(read.data, QByteArray("1\n"));
+    QVERIFY(link.client.waitForClosed());
+
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 63));
+    socket.write("*OPC?\n*RST\n*OPC?\n*OPC?\n");
+    // The third message is answered, the fourth no more.
+    QCOMPARE(rawRead(socket, 100), QByteArray("1\n1\n"));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::dropDuringTransfer()
+{
+    DsosimServerProcess server;
+    QVERIFY(server.start(instrumentArguments(64, {"--drop-during-transfer", "100000"})));
+
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 64));
+    socket.write("TEST:BLOCK? 1000000\n");
+    const QByteArray received = rawRead(socket, 2000000);
+    QCOMPARE(received, blockAnswer(1000000).left(100000));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+
+    // Short answers still come whole; the long one breaks off in a read.
+    Link link;
+    QVERIFY(openLink(address(64), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*IDN?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 51200, &answer));
+    QVERIFY(writeMessage(link.client, link.created.lid, "TEST:BLOCK? 1000000"));
+    ReadResult read;
+    QVERIFY(deviceRead(link.client, link.created.lid, 51200, 2000, &read));
+    QCOMPARE(read.data.size(), 51200);
+    QVERIFY(!deviceRead(link.client, link.created.lid, 51200, 2000, &read));
+    QVERIFY(link.client.waitForClosed());
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::truncatedBlock()
+{
+    DsosimServerProcess server;
+    QVERIFY(server.start(instrumentArguments(65, {"--truncate-block", "1000"})));
+    const QByteArray expected = "#6100000" + pattern(1000) + '\n';
+
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 65));
+    socket.write("TEST:BLOCK? 100000\n");
+    QCOMPARE(rawRead(socket, 100000, 1000), expected);
+
+    Link link;
+    QVERIFY(openLink(address(65), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "TEST:BLOCK? 100000"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 51200, &answer));
+    QCOMPARE(answer, expected);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::identityFaults()
+{
+    for (const char *kind : {"garbage", "short"}) {
+        DsosimServerProcess server;
+        QVERIFY(server.start(instrumentArguments(66, {"--identity-fault", kind})));
+        QTcpSocket socket;
+        QVERIFY(rawConnect(socket, 66));
+        socket.write("*IDN?\n");
+        const QByteArray answer = rawRead(socket, 1000, 1000);
+        QVERIFY(answer.endsWith('\n'));
+        QVERIFY(!answer.chopped(1).contains('\n'));
+        if (qstrcmp(kind, "short") == 0)
+            QCOMPARE(answer, QByteArray("ACME\n"));
+        else
+            QVERIFY(answer.contains('\0') && !answer.contains(','));
+        QCOMPARE(server.terminate(), 0);
+    }
+}
+
+void TestDsosimServer::configFileServesSeveral()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(QStringLiteral(R"({ "portmapperPort": %1, "instruments": [
+        { "listen": "127.0.0.67", "idn": "ONE,A,1,1" },
+        { "listen": "127.0.0.68", "idn": "TWO,B,2,2", "faults": { "delayMs": 1 } } ] })")
+                   .arg(PortmapperPort)
+                   .toUtf8());
+    file.close();
+    DsosimServerProcess server;
+    QVERIFY(server.start({"--config", file.fileName()}));
+    for (const auto &[last, identity] :
+         {std::make_pair(67, "ONE,A,1,1\n"), std::make_pair(68, "TWO,B,2,2\n")}) {
+        Link link;
+        QVERIFY(openLink(address(last), &link));
+        QVERIFY(writeMessage(link.client, link.created.lid, "*IDN?"));
+        QByteArray answer;
+        QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
+        QCOMPARE(answer, QByteArray(identity));
+    }
+    QCOMPARE(server.terminate(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDsosimServer)
+#include "tst_dsosimserver.moc"
