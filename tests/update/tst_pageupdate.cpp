@@ -1,0 +1,210 @@
+#include "testupdateserver.h"
+
+#include "app/checklogger.h"
+#include "discovery/qanimationlabel.h"
+#include "update/halvupdater.h"
+#include "wizard/checkwizard.h"
+
+#include <tarvikconfig.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLinkButton>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkProxy>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+enum Panel { Checking = 0, UpToDate = 1, UpdateRequired = 2, Failed = 3 };
+
+QString sha1Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+}
+
+QMessageBox *visibleMessageBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// One wizard, moved by its Next button to the update page.
+class UpdatePageRun
+{
+public:
+    explicit UpdatePageRun(const QString &feedUrl)
+    {
+        HalvUpdater::instance()->setFeedUrl(feedUrl);
+        wizard.show();
+        wizard.button(QWizard::NextButton)->click();
+        page = wizard.page(CheckWizard::UpdatePage);
+    }
+
+    QAbstractButton *next() const { return wizard.button(QWizard::NextButton); }
+    int panel() const
+    {
+        return page->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex();
+    }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+
+    CheckWizard wizard;
+    QWizardPage *page = nullptr;
+};
+
+}  // namespace
+
+// The update page driven through the wizard's buttons, against the reference
+// server on loopback.
+class TestPageUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void outcome_data();
+    void outcome();
+    void wrongDigestShowsErrorBoxAndButtonReturns();
+    void installerStartedAndWizardClosed();
+};
+
+void TestPageUpdate::initTestCase()
+{
+    CheckLogger::instance();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+void TestPageUpdate::outcome_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<bool>("nextEnabled");
+    QTest::newRow("up to date") << "1.14" << true << int(UpToDate) << true;
+    QTest::newRow("update exists") << "1.15" << true << int(UpdateRequired) << false;
+    QTest::newRow("unreachable") << QString() << false << int(Failed) << true;
+}
+
+void TestPageUpdate::outcome()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, reachable);
+    QFETCH(int, panel);
+    QFETCH(bool, nextEnabled);
+
+    TestUpdateServer server;
+    QVERIFY(
+        server.writeFeed(version, QStringLiteral("http://127.0.0.1:9/i"), QStringLiteral("00")));
+    QString feedUrl;
+    if (reachable) {
+        QVERIFY(server.start());
+        feedUrl = server.url(QStringLiteral("/feed.xml"));
+    } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        feedUrl = QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(closed.serverPort());
+    }
+
+    UpdatePageRun run(feedUrl);
+    QCOMPARE(run.wizard.currentId(), int(CheckWizard::UpdatePage));
+    QCOMPARE(run.panel(), int(Checking));
+    QVERIFY(run.child<QAnimationLabel>("label")->isVisible());
+    QVERIFY(!run.next()->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(run.panel(), panel, 20000);
+    QCoreApplication::processEvents();
+    QCOMPARE(run.next()->isEnabled(), nextEnabled);
+    QCOMPARE(run.page->isComplete(), nextEnabled);
+    if (panel == UpdateRequired) {
+        QVERIFY(run.child<QCommandLinkButton>("buttonDownload")->isVisible());
+        QVERIFY(!run.child<QProgressBar>("progressBar")->isVisible());
+        QVERIFY(!run.child<QLabel>("labelProgress")->isVisible());
+    }
+    if (panel == Failed)
+        QVERIFY(
+            run.child<QLabel>("label_11")->text().contains(QLatin1String(TarvikConfig::MakerUrl)));
+    if (nextEnabled) {
+        run.next()->click();
+        QCOMPARE(run.wizard.currentId(), int(CheckWizard::VisaPage));
+    }
+}
+
+void TestPageUpdate::wrongDigestShowsErrorBoxAndButtonReturns()
+{
+    const QByteArray installer(200000, 'i');
+    TestUpdateServer server;
+    QVERIFY(server.writeFile(QStringLiteral("installer"), installer));
+    QVERIFY(server.start(
+        {QStringLiteral("--wrong-digest"), QStringLiteral("--chunk-delay"), QStringLiteral("5")}));
+    QVERIFY(server.writeFeed(QStringLiteral("1.15"), server.url(QStringLiteral("/installer")),
+                             sha1Of(installer)));
+
+    UpdatePageRun run(server.url(QStringLiteral("/feed.xml")));
+    QTRY_COMPARE_WITH_TIMEOUT(run.panel(), int(UpdateRequired), 20000);
+    auto *button = run.child<QCommandLinkButton>("buttonDownload");
+    auto *progressText = run.child<QLabel>("labelProgress");
+    button->click();
+    QVERIFY(!button->isVisible());
+    QVERIFY(progressText->isVisible());
+    QVERIFY(run.child<QProgressBar>("progressBar")->isVisible());
+    QCOMPARE(progressText->text(), QStringLiteral("Downloading (N/A)"));
+
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = visibleMessageBox()) != nullptr, 30000);
+    QCOMPARE(box->text(), QStringLiteral("Software Update"));
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("An error occured when downloading update file!"));
+    QVERIFY(box->isModal());
+    QVERIFY(!box->parent());
+    QVERIFY(CheckLogger::instance()->logText().contains(QStringLiteral("Wrong SHA1!")));
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!visibleMessageBox());
+
+    QVERIFY(button->isVisible());
+    QVERIFY(!progressText->isVisible());
+    QCOMPARE(run.panel(), int(UpdateRequired));
+    QVERIFY(!run.next()->isEnabled());
+    QVERIFY(run.wizard.isVisible());
+}
+
+void TestPageUpdate::installerStartedAndWizardClosed()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The stand-in installer is a shell script");
+#else
+    QTemporaryDir markers;
+    const QString marker = markers.filePath(QStringLiteral("installer-ran"));
+    const QByteArray installer = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
+    TestUpdateServer server;
+    QVERIFY(server.writeFile(QStringLiteral("installer"), installer));
+    QVERIFY(server.start());
+    QVERIFY(server.writeFeed(QStringLiteral("1.15"), server.url(QStringLiteral("/installer")),
+                             sha1Of(installer).toUpper()));
+
+    UpdatePageRun run(server.url(QStringLiteral("/feed.xml")));
+    QTRY_COMPARE_WITH_TIMEOUT(run.panel(), int(UpdateRequired), 20000);
+    run.child<QCommandLinkButton>("buttonDownload")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.wizard.isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    QFile ran(marker);
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll(), QByteArray("started\n"));
+    QVERIFY(visibleMessageBox() == nullptr);
+#endif
+}
+
+QTEST_MAIN(TestPageUpdate)
+#include "tst_pageupdate.moc"
