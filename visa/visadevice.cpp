@@ -282,15 +282,17 @@ bool VisaDevice::write(ViSession session, const QVariant &data)
 
 bool VisaDevice::read(ViSession session, QByteArray &answer)
 {
-    QByteArray chunk(int(ChunkSize), '\0');
     answer.clear();
     ViStatus status = VI_SUCCESS;
     do {
         qDebug() << "viRead() reading result...";
+        // Each chunk lands straight behind the bytes read so far.
+        const int filled = answer.size();
+        answer.resize(filled + int(ChunkSize));
         ViUInt32 count = 0;
-        status = VisaLibrary::instance()->viRead(session, reinterpret_cast<ViBuf>(chunk.data()),
-                                                 ChunkSize, &count);
-        answer.append(chunk.constData(), int(qMin(count, ChunkSize)));
+        status = VisaLibrary::instance()->viRead(
+            session, reinterpret_cast<ViBuf>(answer.data() + filled), ChunkSize, &count);
+        answer.resize(filled + int(qMin(count, ChunkSize)));
         qDebug() << "result status: " << status;
     } while (status == VI_SUCCESS_MAX_CNT);
 
