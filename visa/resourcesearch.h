@@ -17,6 +17,7 @@ public:
     static void start(int &counter, std::function<void(VisaDevice *)> deviceFound,
                       std::function<void()> finished);
 
+private:
     // Blocking: the resources that answered "*IDN?" with at least four fields,
     // in the order they were tried.
     static QStringList probe();
@@ -25,7 +26,6 @@ public:
     // it does not list. Empty when VISA has no resource manager or lists nothing.
     static QStringList candidates();
 
-private:
     static void connectAnswering(const QStringList &resources, int &counter,
                                  std::function<void(VisaDevice *)> deviceFound,
                                  std::function<void()> finished);
