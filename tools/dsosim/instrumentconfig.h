@@ -16,6 +16,7 @@ struct InstrumentConfig
         QByteArray hangCommand;           // header of a command that is never answered
         qint64 dropAfterOperations = -1;  // a connection closes after serving this many operations
         qint64 dropDuringTransfer = -1;   // a connection closes after this many bytes of an answer
+        qint64 stallDuringTransfer = -1;  // an answer stops after this many bytes, the link stays
         IdentityFault identity = IdentityFault::None;
         qint64 truncateBlock = -1;  // blocks carry at most this many data bytes
     };

@@ -76,11 +76,17 @@ void RawSocketConnection::deliver(const SimResponse &response)
 {
     if (response.hasAnswer()) {
         m_answer.assign(response.parts);
-        const qint64 dropAt = m_instrument.config().faults.dropDuringTransfer;
-        const bool cut = dropAt >= 0 && dropAt < m_answer.remaining();
-        m_answer.feed(*m_feeder, cut ? dropAt : m_answer.remaining());
+        const InstrumentConfig::Faults &faults = m_instrument.config().faults;
+        const qint64 size = m_answer.remaining();
+        const bool cut = faults.dropDuringTransfer >= 0 && faults.dropDuringTransfer < size;
+        qint64 sent = cut ? faults.dropDuringTransfer : size;
+        // A stalled answer sends no more and keeps the connection open.
+        const bool stalled = faults.stallDuringTransfer >= 0 && faults.stallDuringTransfer < sent;
+        if (stalled)
+            sent = faults.stallDuringTransfer;
+        m_answer.feed(*m_feeder, sent);
         m_answer.clear();
-        if (cut) {
+        if (cut && !stalled) {
             m_closing = true;
             m_feeder->closeWhenDone();
             return;

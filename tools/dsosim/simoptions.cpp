@@ -93,6 +93,12 @@ const struct Setting
      [](InstrumentConfig &c, const QString &v) {
          return setInteger(c.faults.dropDuringTransfer, v, 0, MaxBytes);
      }},
+    {"stall-during-transfer", "stallDuringTransfer", true, "BYTES",
+     "Fault: an answer that is longer stops after BYTES bytes and the connection stays open "
+     "(VXI-11: later reads time out with error 15) until the next message.",
+     [](InstrumentConfig &c, const QString &v) {
+         return setInteger(c.faults.stallDuringTransfer, v, 0, MaxBytes);
+     }},
     {"identity-fault", "identity", true, "KIND",
      "Fault: *IDN? answers garbage bytes (garbage) or only its first field (short).",
      [](InstrumentConfig &c, const QString &v) {
@@ -128,7 +134,8 @@ one object per instrument; keys outside the array are defaults for all:
       { "listen": "127.0.0.3", "socketPort": 5025, "corePort": 0, "abortPort": 0,
         "maxRecvSize": 1048576,
         "faults": { "delayMs": 500, "hangCommand": "*OPC?", "dropAfter": 10,
-                    "dropDuringTransfer": 4096, "identity": "garbage",
+                    "dropDuringTransfer": 4096, "stallDuringTransfer": 2048,
+                    "identity": "garbage",
                     "truncateBlock": 100 } }
     ]
   }

@@ -217,7 +217,7 @@ void Vxi11Server::serveRead(Link &link)
 {
     if (!link.reading)
         return;
-    const bool hasAnswer = link.answer.remaining() > 0;
+    const bool hasAnswer = deliverable(link) > 0;
     if (hasAnswer && link.readyAt.hasExpired())
         return sendAnswer(link);
     if (link.read.deadline.hasExpired())
@@ -231,7 +231,7 @@ void Vxi11Server::serveRead(Link &link)
 void Vxi11Server::sendAnswer(Link &link)
 {
     const qint64 remaining = link.answer.remaining();
-    qint64 count = qMin<qint64>(remaining, link.read.requestSize);
+    qint64 count = qMin<qint64>(deliverable(link), link.read.requestSize);
     quint32 reason = 0;
     if (link.read.flags & vxi11::FlagTermCharSet) {
         const qint64 found = link.answer.indexOf(char(link.read.termChar), count);
@@ -315,7 +315,7 @@ void Vxi11Server::linkCall(RpcConnection &connection, const CallHeader &call, Xd
         case vxi11::ProcDeviceReadStb: {
             vxi11::DeviceReadStbResp stb;
             stb.error = lockError(*link);
-            if (link->answer.remaining() > 0 && link->readyAt.hasExpired())
+            if (deliverable(*link) > 0 && link->readyAt.hasExpired())
                 stb.stb = MessageAvailable;
             return replyResult(connection, call.xid, stb);
         }
@@ -358,6 +358,15 @@ void Vxi11Server::dropOrphanedLinks()
             ++it;
         }
     }
+}
+
+qint64 Vxi11Server::deliverable(const Link &link) const
+{
+    const qint64 remaining = link.answer.remaining();
+    const qint64 stallAt = m_instrument.config().faults.stallDuringTransfer;
+    if (stallAt < 0 || link.delivered + remaining <= stallAt)
+        return remaining;
+    return qMax<qint64>(0, stallAt - link.delivered);
 }
 
 Vxi11Server::Link *Vxi11Server::findLink(qint32 id, const RpcConnection &connection)

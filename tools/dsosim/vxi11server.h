@@ -76,6 +76,9 @@ private:
     void runMessage(Link &link);
     void dropOrphanedLinks();
 
+    // Bytes of the link's answer that may be read now: all of the rest, or
+    // fewer when the answer stalls in the middle.
+    qint64 deliverable(const Link &link) const;
     Link *findLink(qint32 id, const RpcConnection &connection);
     qint32 lockError(const Link &link) const;
     static void replyStatus(RpcConnection &connection, const oncrpc::ReplyHeader &header);

@@ -300,7 +300,8 @@ void TestDsosimModel::optionsFromConfigFile()
             { "listen": "127.0.0.63", "idn": "A,B,C,D" },
             { "listen": "127.0.0.64", "socketPort": 6000, "maxRecvSize": 4096,
               "faults": { "hangCommand": "*OPC?", "identity": "garbage",
-                          "dropDuringTransfer": 100, "truncateBlock": 0 } }
+                          "dropDuringTransfer": 100, "stallDuringTransfer": 50,
+                          "truncateBlock": 0 } }
         ]
     })");
     file.close();
@@ -323,6 +324,7 @@ void TestDsosimModel::optionsFromConfigFile()
     QCOMPARE(second.faults.hangCommand, QByteArray("*OPC?"));
     QCOMPARE(second.faults.identity, InstrumentConfig::IdentityFault::Garbage);
     QCOMPARE(second.faults.dropDuringTransfer, 100);
+    QCOMPARE(second.faults.stallDuringTransfer, 50);
     QCOMPARE(second.faults.truncateBlock, 0);
 
     const QByteArray garbage = SimInstrument(GenericFamily::family(), second).identity();

@@ -38,6 +38,7 @@ private slots:
     void hangCommand();
     void dropAfterOperations();
     void dropDuringTransfer();
+    void stallDuringTransfer();
     void truncatedBlock();
     void identityFaults();
     void configFileServesSeveral();
@@ -573,6 +574,42 @@ void TestDsosimServer::dropDuringTransfer()
     QCOMPARE(read.data.size(), 51200);
     QVERIFY(!deviceRead(link.client, link.created.lid, 51200, 2000, &read));
     QVERIFY(link.client.waitForClosed());
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::stallDuringTransfer()
+{
+    DsosimServerProcess server;
+    QVERIFY(server.start(instrumentArguments(69, {"--stall-during-transfer", "60000"})));
+    const QByteArray whole = blockAnswer(120000);
+
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 69));
+    socket.write("TEST:BLOCK? 120000\n");
+    QCOMPARE(rawRead(socket, 200000, 1000), whole.left(60000));
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    socket.write("*OPC?\n");
+    QCOMPARE(rawRead(socket, 2), QByteArray("1\n"));
+
+    // Reads deliver up to the stall, the next one times out, the link lives on.
+    Link link;
+    QVERIFY(openLink(address(69), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "TEST:BLOCK? 120000"));
+    ReadResult first;
+    ReadResult second;
+    ReadResult third;
+    QVERIFY(deviceRead(link.client, link.created.lid, 51200, 2000, &first));
+    QCOMPARE(first.reason, vxi11::ReasonRequestCount);
+    QVERIFY(deviceRead(link.client, link.created.lid, 51200, 2000, &second));
+    QCOMPARE(second.error, qint32(vxi11::NoError));
+    QCOMPARE(second.reason, 0u);
+    QCOMPARE(first.data + second.data, whole.left(60000));
+    QVERIFY(deviceRead(link.client, link.created.lid, 51200, 300, &third));
+    QCOMPARE(third.error, qint32(vxi11::IoTimeout));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
+    QCOMPARE(answer, QByteArray("1\n"));
     QCOMPARE(server.terminate(), 0);
 }
 
