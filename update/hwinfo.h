@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <QVector>
 
 // What the update server learns about this PC: a fixed table of hardware and
 // system properties, keyed by WMI class and property names on every platform,
