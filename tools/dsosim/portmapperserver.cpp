@@ -80,9 +80,31 @@ void PortmapperServer::handleCall(const CallHeader &call, XdrReader &args, XdrWr
         ReplyHeader::progMismatch(call.xid, pmap::Version, pmap::Version).encode(writer);
         return;
     }
-    if (call.procedure != pmap::ProcGetPort) {
-        ReplyHeader::acceptedWith(call.xid, AcceptStat::ProcUnavail).encode(writer);
-        return;
+    switch (call.procedure) {
+        case pmap::ProcNull:
+            ReplyHeader::acceptedWith(call.xid).encode(writer);
+            return;
+        case pmap::ProcSet:
+        case pmap::ProcUnset:
+            // Nobody else registers programs with an instrument.
+            ReplyHeader::acceptedWith(call.xid).encode(writer);
+            writer.putBool(false);
+            return;
+        case pmap::ProcDump:
+            ReplyHeader::acceptedWith(call.xid).encode(writer);
+            for (const Registration &registration : m_registrations) {
+                writer.putBool(true);
+                pmap::Mapping{registration.program, registration.version, registration.protocol,
+                              registration.port}
+                    .encode(writer);
+            }
+            writer.putBool(false);
+            return;
+        case pmap::ProcGetPort:
+            break;
+        default:
+            ReplyHeader::acceptedWith(call.xid, AcceptStat::ProcUnavail).encode(writer);
+            return;
     }
     pmap::Mapping mapping;
     if (!mapping.decode(args)) {

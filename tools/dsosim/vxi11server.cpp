@@ -95,11 +95,19 @@ void Vxi11Server::handleCore(RpcConnection &connection, const CallHeader &call, 
         case vxi11::ProcDeviceRead:
             return deviceRead(connection, call.xid, args);
         case vxi11::ProcDeviceReadStb:
+        case vxi11::ProcDeviceTrigger:
         case vxi11::ProcDeviceClear:
+        case vxi11::ProcDeviceRemote:
+        case vxi11::ProcDeviceLocal:
         case vxi11::ProcDeviceLock:
         case vxi11::ProcDeviceUnlock:
         case vxi11::ProcDestroyLink:
             return linkCall(connection, call, args);
+        case vxi11::ProcDeviceEnableSrq:
+        case vxi11::ProcCreateIntrChan:
+        case vxi11::ProcDestroyIntrChan:
+        case vxi11::ProcDeviceDocmd:
+            return refuse(connection, call);
         default:
             return replyStatus(connection,
                                ReplyHeader::acceptedWith(call.xid, AcceptStat::ProcUnavail));
@@ -283,7 +291,10 @@ void Vxi11Server::linkCall(RpcConnection &connection, const CallHeader &call, Xd
     bool decoded = false;
     switch (call.procedure) {
         case vxi11::ProcDeviceReadStb:
+        case vxi11::ProcDeviceTrigger:
         case vxi11::ProcDeviceClear:
+        case vxi11::ProcDeviceRemote:
+        case vxi11::ProcDeviceLocal:
             decoded = generic.decode(args);
             lid = generic.lid;
             break;
@@ -319,6 +330,12 @@ void Vxi11Server::linkCall(RpcConnection &connection, const CallHeader &call, Xd
                 stb.stb = MessageAvailable;
             return replyResult(connection, call.xid, stb);
         }
+        case vxi11::ProcDeviceTrigger:
+        case vxi11::ProcDeviceRemote:
+        case vxi11::ProcDeviceLocal:
+            // Nothing to do on a simulated front panel.
+            result.error = lockError(*link);
+            break;
         case vxi11::ProcDeviceClear:
             result.error = lockError(*link);
             if (result.error == vxi11::NoError) {
@@ -345,6 +362,19 @@ void Vxi11Server::linkCall(RpcConnection &connection, const CallHeader &call, Xd
             break;
     }
     replyResult(connection, call.xid, result);
+}
+
+void Vxi11Server::refuse(RpcConnection &connection, const CallHeader &call)
+{
+    // The simulator never calls back (no service requests, no interrupt
+    // channel) and runs no vendor commands.
+    XdrWriter writer;
+    writer.beginRecord();
+    ReplyHeader::acceptedWith(call.xid).encode(writer);
+    vxi11::DeviceError{vxi11::OperationNotSupported}.encode(writer);
+    if (call.procedure == vxi11::ProcDeviceDocmd)
+        writer.putOpaque({});  // Device_DocmdResp: the error, then no data_out
+    connection.reply(writer);
 }
 
 void Vxi11Server::dropOrphanedLinks()

@@ -74,6 +74,8 @@ private:
     void linkCall(RpcConnection &connection, const oncrpc::CallHeader &call,
                   oncrpc::XdrReader &args);
     void runMessage(Link &link);
+    // Answers calls the simulator does not support with error 8.
+    static void refuse(RpcConnection &connection, const oncrpc::CallHeader &call);
     void dropOrphanedLinks();
 
     // Bytes of the link's answer that may be read now: all of the rest, or

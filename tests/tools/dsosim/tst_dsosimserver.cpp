@@ -25,6 +25,7 @@ private slots:
     void cleanupTestCase();
     void portmapperGetPort_data();
     void portmapperGetPort();
+    void portmapperOtherProcedures();
     void rpcbindVersionsFallBack_data();
     void rpcbindVersionsFallBack();
     void vxi11Identity_data();
@@ -33,6 +34,9 @@ private slots:
     void vxi11WriteInPieces();
     void vxi11Links();
     void vxi11TimeoutAndAbort();
+    void vxi11OtherCalls_data();
+    void vxi11OtherCalls();
+    void vxi11StatusClearAndLock();
     void rawSocket();
     void answerDelay();
     void hangCommand();
@@ -305,6 +309,45 @@ void TestDsosimServer::portmapperGetPort()
     QCOMPARE(result.port, port);
 }
 
+void TestDsosimServer::portmapperOtherProcedures()
+{
+    RpcTestClient client;
+    QVERIFY(client.connectTo(address(60), PortmapperPort));
+    QByteArray results;
+    QVERIFY(client.call(pmap::Program, pmap::Version, pmap::ProcNull, {}, &results));
+    QVERIFY(results.isEmpty());
+
+    // Nobody registers with an instrument's portmapper.
+    QVERIFY(client.call(
+        pmap::Program, pmap::Version, pmap::ProcSet,
+        [](XdrWriter &w) {
+            pmap::Mapping{400000, 1, pmap::ProtoTcp, 999}.encode(w);
+        },
+        &results));
+    XdrReader set = readerOf(results);
+    bool registered = true;
+    QVERIFY(set.getBool(registered) && set.atEnd());
+    QVERIFY(!registered);
+
+    // DUMP lists the portmapper and both VXI-11 channels.
+    QVERIFY(client.call(pmap::Program, pmap::Version, pmap::ProcDump, {}, &results));
+    XdrReader dump = readerOf(results);
+    QList<QVector<quint32>> listed;
+    bool more = false;
+    while (dump.getBool(more) && more) {
+        pmap::Mapping mapping;
+        QVERIFY(mapping.decode(dump));
+        listed.append({mapping.program, mapping.version, mapping.protocol, mapping.port});
+    }
+    QVERIFY(dump.atEnd());
+    const QList<QVector<quint32>> expected{
+        {pmap::Program, pmap::Version, pmap::ProtoTcp, PortmapperPort},
+        {pmap::Program, pmap::Version, pmap::ProtoUdp, PortmapperPort},
+        {vxi11::CoreProgram, vxi11::CoreVersion, pmap::ProtoTcp, CorePort},
+        {vxi11::AbortProgram, vxi11::AbortVersion, pmap::ProtoTcp, AbortPort}};
+    QCOMPARE(listed, expected);
+}
+
 void TestDsosimServer::rpcbindVersionsFallBack_data()
 {
     QTest::addColumn<bool>("udp");
@@ -467,6 +510,104 @@ void TestDsosimServer::vxi11TimeoutAndAbort()
     QByteArray answer;
     QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
     QCOMPARE(answer, QByteArray("1\n"));
+}
+
+void TestDsosimServer::vxi11OtherCalls_data()
+{
+    QTest::addColumn<quint32>("procedure");
+    QTest::addColumn<qint32>("error");
+    QTest::newRow("device_trigger") << vxi11::ProcDeviceTrigger << qint32(vxi11::NoError);
+    QTest::newRow("device_remote") << vxi11::ProcDeviceRemote << qint32(vxi11::NoError);
+    QTest::newRow("device_local") << vxi11::ProcDeviceLocal << qint32(vxi11::NoError);
+    // The simulator never calls back and runs no vendor commands.
+    QTest::newRow("device_enable_srq")
+        << vxi11::ProcDeviceEnableSrq << qint32(vxi11::OperationNotSupported);
+    QTest::newRow("create_intr_chan")
+        << vxi11::ProcCreateIntrChan << qint32(vxi11::OperationNotSupported);
+    QTest::newRow("destroy_intr_chan")
+        << vxi11::ProcDestroyIntrChan << qint32(vxi11::OperationNotSupported);
+    QTest::newRow("device_docmd") << vxi11::ProcDeviceDocmd << qint32(vxi11::OperationNotSupported);
+}
+
+void TestDsosimServer::vxi11OtherCalls()
+{
+    QFETCH(quint32, procedure);
+    QFETCH(qint32, error);
+
+    Link link;
+    QVERIFY(openLink(address(60), &link));
+    QByteArray results;
+    QVERIFY(link.client.call(
+        vxi11::CoreProgram, vxi11::CoreVersion, procedure,
+        [&](XdrWriter &w) {
+            vxi11::DeviceGenericParms{link.created.lid, 0, 0, 1000}.encode(w);
+        },
+        &results));
+    XdrReader reader = readerOf(results);
+    vxi11::DeviceError result;
+    QVERIFY(result.decode(reader));
+    QCOMPARE(result.error, error);
+    // The link goes on working.
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
+    QCOMPARE(answer, QByteArray("1\n"));
+}
+
+void TestDsosimServer::vxi11StatusClearAndLock()
+{
+    Link first;
+    Link second;
+    QVERIFY(openLink(address(60), &first));
+    QVERIFY(openLink(address(60), &second));
+    const qint32 lid = first.created.lid;
+    const auto call = [](Link &link, quint32 procedure, const RpcTestClient::Arguments &arguments,
+                         auto *result) {
+        QByteArray results;
+        if (!link.client.call(vxi11::CoreProgram, vxi11::CoreVersion, procedure, arguments,
+                              &results))
+            return false;
+        XdrReader reader = readerOf(results);
+        return result->decode(reader) && reader.atEnd();
+    };
+    const auto generic = [](qint32 id) {
+        return [id](XdrWriter &w) { vxi11::DeviceGenericParms{id, 0, 0, 1000}.encode(w); };
+    };
+
+    // The status byte shows an answer waiting (MAV); device_clear drops it.
+    vxi11::DeviceReadStbResp status;
+    QVERIFY(call(first, vxi11::ProcDeviceReadStb, generic(lid), &status));
+    QCOMPARE(status.stb, 0u);
+    QVERIFY(writeMessage(first.client, lid, "*IDN?"));
+    QVERIFY(call(first, vxi11::ProcDeviceReadStb, generic(lid), &status));
+    QCOMPARE(status.stb, 0x10u);
+    vxi11::DeviceError error;
+    QVERIFY(call(first, vxi11::ProcDeviceClear, generic(lid), &error));
+    QCOMPARE(error.error, qint32(vxi11::NoError));
+    ReadResult read;
+    QVERIFY(deviceRead(first.client, lid, 100, 100, &read));
+    QCOMPARE(read.error, qint32(vxi11::IoTimeout));
+
+    // A lock keeps other links out until it is released.
+    QVERIFY(call(
+        first, vxi11::ProcDeviceLock,
+        [&](XdrWriter &w) {
+            vxi11::DeviceLockParms{lid, 0, 0}.encode(w);
+        },
+        &error));
+    QCOMPARE(error.error, qint32(vxi11::NoError));
+    vxi11::DeviceWriteResp written;
+    QVERIFY(deviceWrite(second.client, second.created.lid, "*OPC?", vxi11::FlagEnd, &written));
+    QCOMPARE(written.error, qint32(vxi11::DeviceLockedByAnotherLink));
+    QVERIFY(call(
+        second, vxi11::ProcDeviceUnlock,
+        [&](XdrWriter &w) { vxi11::DeviceLink{second.created.lid}.encode(w); }, &error));
+    QCOMPARE(error.error, qint32(vxi11::NoLockHeldByThisLink));
+    QVERIFY(call(
+        first, vxi11::ProcDeviceUnlock, [&](XdrWriter &w) { vxi11::DeviceLink{lid}.encode(w); },
+        &error));
+    QCOMPARE(error.error, qint32(vxi11::NoError));
+    QVERIFY(writeMessage(second.client, second.created.lid, "*OPC?"));
 }
 
 void TestDsosimServer::rawSocket()
