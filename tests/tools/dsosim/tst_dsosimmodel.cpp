@@ -4,6 +4,9 @@
 #include <QTemporaryFile>
 
 #include "tools/dsosim/genericfamily.h"
+#include "tools/dsosim/scpiblock.h"
+#include "tools/dsosim/simcommoncommands.h"
+#include "tools/dsosim/simcontext.h"
 #include "tools/dsosim/simfamily.h"
 #include "tools/dsosim/simfamilyregistry.h"
 #include "tools/dsosim/simfilesystem.h"
@@ -26,6 +29,7 @@ private slots:
     void blockIsPatternWithLineFeed();
     void faultsSpoilAnswers_data();
     void faultsSpoilAnswers();
+    void familyTablePlugsIn();
     void fileSystemPaths_data();
     void fileSystemPaths();
     void setupRoundTrip();
@@ -153,6 +157,117 @@ void TestDsosimModel::faultsSpoilAnswers()
     const SimResponse response = instrument.execute(message);
     QCOMPARE(response.never, never);
     QCOMPARE(joined(response), answer);
+}
+
+namespace {
+
+// A family the way a DSO family plugs in: a table of handlers working on the
+// instrument's files, settings, screen and measurements.
+QString pathArgument(const SimContext &context)
+{
+    QByteArray path;
+    context.command().stringArgument(0, &path);
+    return QString::fromUtf8(path);
+}
+
+SimReply saveSetup(SimContext &context)
+{
+    SimInstrument &instrument = context.instrument();
+    if (!instrument.fileSystem().writeFile(pathArgument(context),
+                                           instrument.settings().serialize()))
+        return context.fail(-256, "File name not found");
+    return SimReply::nothing();
+}
+
+SimReply recallSetup(SimContext &context)
+{
+    QByteArray setup;
+    SimInstrument &instrument = context.instrument();
+    if (!instrument.fileSystem().readFile(pathArgument(context), &setup) ||
+        !instrument.settings().restore(setup))
+        return context.fail(-256, "File name not found");
+    return SimReply::nothing();
+}
+
+SimReply readFile(SimContext &context)
+{
+    QByteArray data;
+    if (!context.instrument().fileSystem().readFile(pathArgument(context), &data))
+        return context.fail(-256, "File name not found");
+    return context.blockReply(data);
+}
+
+SimReply writeFile(SimContext &context)
+{
+    QByteArray data;
+    if (!context.command().blockArgument(1, &data) ||
+        !context.instrument().fileSystem().writeFile(pathArgument(context), data))
+        return context.fail(-104, "Data type error");
+    return SimReply::nothing();
+}
+
+SimReply hardCopy(SimContext &context)
+{
+    SimInstrument &instrument = context.instrument();
+    instrument.fileSystem().writeFile("C:/SCREEN.PNG",
+                                      SimScreen::render(instrument.settings(), "PNG"));
+    return SimReply::nothing();
+}
+
+SimReply amplitude(SimContext &context)
+{
+    return SimReply::text(SimMeasurement::text(SimMeasurement::value(
+        context.instrument().settings(), context.suffix(0), SimMeasurement::Amplitude)));
+}
+
+SimReply setAmplitude(SimContext &context)
+{
+    context.instrument().settings().setValue(
+        "CH" + QByteArray::number(context.suffix(0)) + ":AMPLITUDE", context.command().argument(0));
+    return SimReply::nothing();
+}
+
+}  // namespace
+
+void TestDsosimModel::familyTablePlugsIn()
+{
+    const SimFamily family(
+        "example", "EXAMPLE,DSO,1,1", {"C:"},
+        SimCommonCommands::entries() + QVector<SimCommandEntry>{
+                                           {"MMEMory:SAV", saveSetup},
+                                           {"MMEMory:RCL", recallSetup},
+                                           {"MMEMory:DATA?", readFile},
+                                           {"MMEMory:DATA", writeFile},
+                                           {"HCOPy[:IMMediate]", hardCopy},
+                                           {"CHANnel#:AMPLitude", setAmplitude},
+                                           {"MEASurement#:AMPLitude?", amplitude},
+                                       });
+    InstrumentConfig config;
+    SimInstrument instrument(family, config);
+    QCOMPARE(joined(instrument.execute("*IDN?")), QByteArray("EXAMPLE,DSO,1,1\n"));
+
+    // Save, download, change, upload and recall a setup.
+    instrument.execute("CHAN2:AMPL 2.5;:MMEM:SAV 'C:\\a.set'");
+    const QByteArray download = joined(instrument.execute("MMEM:DATA? 'C:\\a.set'"));
+    QByteArray setup;
+    QVERIFY(ScpiBlock::parse(download, &setup));
+    instrument.execute("CHAN2:AMPL 1");
+    QCOMPARE(joined(instrument.execute("MEAS2:AMPL?")), QByteArray("2.000000E+00\n"));
+    instrument.execute("MMEM:DATA 'C:/b.set'," + ScpiBlock::header(setup.size()) + setup +
+                       ";:MMEM:RCL 'c:/B.SET'");
+    QCOMPARE(joined(instrument.execute("MEAS2:AMPL?;SYST:ERR?")),
+             QByteArray("5.000000E+00;0,\"No error\"\n"));
+
+    // A corrupted upload is refused and leaves the settings alone.
+    instrument.execute("MMEM:DATA 'C:/c.set',#14junk;:MMEM:RCL 'C:/c.set'");
+    QCOMPARE(instrument.nextError(), QByteArray("-256,\"File name not found\""));
+    QCOMPARE(joined(instrument.execute("MEAS2:AMPL?")), QByteArray("5.000000E+00\n"));
+
+    // A screenshot lands in the file system and downloads as a PNG block.
+    instrument.execute("HCOP");
+    QByteArray png;
+    QVERIFY(ScpiBlock::parse(joined(instrument.execute("MMEM:DATA? 'C:/screen.png'")), &png));
+    QVERIFY(!QImage::fromData(png, "PNG").isNull());
 }
 
 void TestDsosimModel::fileSystemPaths_data()
