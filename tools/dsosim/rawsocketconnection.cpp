@@ -11,6 +11,8 @@ namespace {
 // A message (setup uploads included) is never larger; a client that sends
 // more without a line feed is cut off instead of filling the memory.
 constexpr int MaxMessageSize = 128 * 1024 * 1024;
+// What the socket reads ahead of the message being served.
+constexpr qint64 InputBufferSize = 1024 * 1024;
 
 }  // namespace
 
@@ -20,6 +22,7 @@ RawSocketConnection::RawSocketConnection(QTcpSocket *socket, SimInstrument &inst
       m_instrument(instrument),
       m_feeder(new SocketFeeder(socket))
 {
+    socket->setReadBufferSize(InputBufferSize);
     connect(socket, &QTcpSocket::readyRead, this, &RawSocketConnection::readInput);
     connect(m_feeder, &SocketFeeder::drained, this, &RawSocketConnection::processMessages);
     if (dropDue()) {
@@ -34,12 +37,13 @@ void RawSocketConnection::readInput()
         m_socket->readAll();
         return;
     }
-    m_input += m_socket->readAll();
     processMessages();
 }
 
 void RawSocketConnection::processMessages()
 {
+    // Bytes are taken from the socket only while a message can run, so a
+    // client that sends ahead meets TCP's flow control, not a growing buffer.
     while (!m_waiting && !m_closing && m_feeder->queued() == 0) {
         ScpiScanner::Token token = m_scanner.next(m_input);
         while (token == ScpiScanner::Separator)
@@ -49,8 +53,13 @@ void RawSocketConnection::processMessages()
                 qWarning("dsosim: raw socket message above %d bytes, closing", MaxMessageSize);
                 m_closing = true;
                 m_socket->abort();
+                return;
             }
-            return;
+            const QByteArray more = m_socket->read(InputBufferSize);
+            if (more.isEmpty())
+                return;
+            m_input += more;
+            continue;
         }
         const int end = m_scanner.position();
         const QByteArray message = m_input.left(end);

@@ -6,6 +6,13 @@
 #include "tools/dsosim/answerqueue.h"
 #include "tools/dsosim/socketfeeder.h"
 
+namespace {
+
+// What the socket reads ahead of the call being served.
+constexpr qint64 InputBufferSize = 1024 * 1024;
+
+}  // namespace
+
 RpcConnection::RpcConnection(QTcpSocket *socket, std::size_t maxRecordSize, CallHandler handler)
     : QObject(socket),
       m_socket(socket),
@@ -13,6 +20,7 @@ RpcConnection::RpcConnection(QTcpSocket *socket, std::size_t maxRecordSize, Call
       m_handler(std::move(handler)),
       m_assembler(maxRecordSize)
 {
+    socket->setReadBufferSize(InputBufferSize);
     connect(socket, &QTcpSocket::readyRead, this, &RpcConnection::readInput);
     connect(m_feeder, &SocketFeeder::drained, this, &RpcConnection::processCalls);
 }
@@ -48,23 +56,30 @@ void RpcConnection::readInput()
         m_socket->readAll();
         return;
     }
-    m_input += m_socket->readAll();
     processCalls();
 }
 
 void RpcConnection::processCalls()
 {
-    int used = 0;
-    while (!m_awaitingReply && !m_closing && m_feeder->queued() == 0 && used < m_input.size()) {
-        used +=
-            int(m_assembler.feed(reinterpret_cast<const std::uint8_t *>(m_input.constData()) + used,
-                                 std::size_t(m_input.size() - used)));
-        if (m_assembler.failed()) {
-            closeNow("RPC record above the size bound");
-            return;
+    // Bytes are taken from the socket only while a call can run, so a client
+    // that sends ahead meets TCP's flow control, not an ever growing buffer.
+    while (!m_awaitingReply && !m_closing && m_feeder->queued() == 0) {
+        if (!m_assembler.hasRecord()) {
+            const oncrpc::RecordAssembler::Window window = m_assembler.window();
+            const qint64 received =
+                window.size == 0
+                    ? 0
+                    : m_socket->read(reinterpret_cast<char *>(window.data), qint64(window.size));
+            if (received > 0)
+                m_assembler.commit(std::size_t(received));
+            if (m_assembler.failed()) {
+                closeNow("RPC record above the size bound");
+                return;
+            }
+            if (received <= 0)
+                return;
+            continue;
         }
-        if (!m_assembler.hasRecord())
-            break;
         oncrpc::XdrReader args(m_assembler.record());
         oncrpc::CallHeader call;
         if (!call.decode(args)) {
@@ -76,7 +91,6 @@ void RpcConnection::processCalls()
         // The handler has decoded its arguments; the record may go.
         m_assembler.reset();
     }
-    m_input.remove(0, used);
 }
 
 void RpcConnection::setDropAfter(qint64 calls)

@@ -54,7 +54,6 @@ private:
     SocketFeeder *m_feeder;
     CallHandler m_handler;
     oncrpc::RecordAssembler m_assembler;
-    QByteArray m_input;
     qint64 m_calls = 0;
     qint64 m_dropAfter = -1;
     bool m_awaitingReply = false;
