@@ -40,6 +40,6 @@ QVector<SimCommandEntry> commands()
 
 const SimFamily &GenericFamily::family()
 {
-    static const SimFamily family("generic", "DSOSIM,GENERIC,SIM000001,1.0", {}, commands());
+    static const SimFamily family("DSOSIM,GENERIC,SIM000001,1.0", {}, commands());
     return family;
 }

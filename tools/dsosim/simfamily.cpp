@@ -1,8 +1,8 @@
 #include "simfamily.h"
 
-SimFamily::SimFamily(const QByteArray &name, const QByteArray &identity,
-                     const QStringList &directories, const QVector<SimCommandEntry> &commands)
-    : m_name(name), m_identity(identity), m_directories(directories)
+SimFamily::SimFamily(const QByteArray &identity, const QStringList &directories,
+                     const QVector<SimCommandEntry> &commands)
+    : m_identity(identity), m_directories(directories)
 {
     m_commands.reserve(commands.size());
     for (const SimCommandEntry &entry : commands)

@@ -21,14 +21,14 @@ struct SimCommandEntry
 // A kind of simulated instrument: its default identity, the directories its
 // file system has from power-on, and its command table. A new DSO family is
 // one more table of handlers built on SimContext (files, setups, screenshots,
-// measurements) plus one row in SimFamilyRegistry.
+// measurements), usually SimCommonCommands::entries() plus its own rows, and
+// one row with its name in SimFamilyRegistry.
 class SimFamily
 {
 public:
-    SimFamily(const QByteArray &name, const QByteArray &identity, const QStringList &directories,
+    SimFamily(const QByteArray &identity, const QStringList &directories,
               const QVector<SimCommandEntry> &commands);
 
-    const QByteArray &name() const { return m_name; }
     const QByteArray &identity() const { return m_identity; }
     const QStringList &directories() const { return m_directories; }
 
@@ -42,7 +42,6 @@ private:
         SimHandler handler;
     };
 
-    QByteArray m_name;
     QByteArray m_identity;
     QStringList m_directories;
     QVector<Command> m_commands;

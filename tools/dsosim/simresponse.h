@@ -14,11 +14,4 @@ struct SimResponse
     int delayMs = 0;
 
     bool hasAnswer() const { return !never && !parts.isEmpty(); }
-    qint64 size() const
-    {
-        qint64 total = 0;
-        for (const QByteArray &part : parts)
-            total += part.size();
-        return total;
-    }
 };

@@ -14,8 +14,6 @@ public:
     explicit TerminationWatcher(QObject *parent = nullptr);
     ~TerminationWatcher() override;
 
-    bool isValid() const { return m_notifier != nullptr; }
-
 signals:
     void terminationRequested();
 

@@ -232,7 +232,7 @@ SimReply setAmplitude(SimContext &context)
 void TestDsosimModel::familyTablePlugsIn()
 {
     const SimFamily family(
-        "example", "EXAMPLE,DSO,1,1", {"C:"},
+        "EXAMPLE,DSO,1,1", {"C:"},
         SimCommonCommands::entries() + QVector<SimCommandEntry>{
                                            {"MMEMory:SAV", saveSetup},
                                            {"MMEMory:RCL", recallSetup},
@@ -301,6 +301,9 @@ void TestDsosimModel::fileSystemPaths()
     SimFileSystem files(
         {QStringLiteral("C:"), QStringLiteral("/INT/SETTINGS"), QStringLiteral("/media/SD")});
     QVERIFY(files.changeDirectory(QStringLiteral("/INT/SETTINGS")));
+    QCOMPARE(files.currentDirectory(), QStringLiteral("/INT/SETTINGS"));
+    QCOMPARE(files.list(QStringLiteral("/")),
+             (QStringList{QStringLiteral("INT"), QStringLiteral("MEDIA")}));
     if (directory.startsWith(QLatin1String("C:")))
         QVERIFY(files.makeDirectory(directory));
     QVERIFY(!files.makeDirectory(directory));  // exists already
@@ -310,6 +313,8 @@ void TestDsosimModel::fileSystemPaths()
     QByteArray data;
     QVERIFY(files.readFile(readBack, &data));
     QCOMPARE(data, QByteArray("data"));
+    const QString file = readBack.section(QLatin1Char('/'), -1).toUpper();
+    QVERIFY(files.list(readBack.section(QLatin1Char('/'), 0, -2)).contains(file));
     QVERIFY(files.removeFile(readBack));
     QVERIFY(!files.fileExists(written));
 }
