@@ -10,7 +10,7 @@
 #include <QTest>
 
 // Raw I/O of VisaDevice: how blocks are shown in the log, the shared marker
-// counter and answers longer than one read chunk.
+// counter, answers longer than one read chunk and a read that times out.
 class TestVisaDeviceIo : public QObject
 {
     Q_OBJECT
@@ -23,6 +23,7 @@ private slots:
     void answerShownAsTextOrMarker();
     void writeAndReadShareMarkerCounter();
     void answerInTwoChunks();
+    void timeoutDropsEarlierChunks();
 
 private:
     InstrumentTestBed m_bed;
@@ -192,6 +193,41 @@ void TestVisaDeviceIo::answerInTwoChunks()
                                  QStringLiteral("DEBUG: result status:  0"),
                                  QStringLiteral("DEBUG: Received:  \"DATA_RECEIVED_0\""),
                              }));
+}
+
+void TestVisaDeviceIo::timeoutDropsEarlierChunks()
+{
+    // The instrument sends 60000 bytes of the block and then nothing more.
+    QVERIFY(m_bed.startInstrument(
+        Address, {QStringLiteral("--stall-during-transfer"), QStringLiteral("60000")}));
+    VisaDevice device(Instrument);
+    QSignalSpy connectedChanged(&device, &VisaDevice::connectedChanged);
+    device.initSession();
+    QVERIFY(connectedChanged.wait(AnswerBoundMs));
+    QVERIFY(device.connected());
+
+    ReportLog log;
+    device.changeTimeout(1000);
+    int calls = 0;
+    bool success = true;
+    QByteArray data("unset");
+    device.queryCommand(QStringLiteral("TEST:BLOCK? 120000"), [&](bool ok, QByteArray answer) {
+        ++calls;
+        success = ok;
+        data = answer;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, AnswerBoundMs);
+    QCOMPARE(success, false);
+    QCOMPARE(data, QByteArray());
+
+    QCOMPARE(log.count(QStringLiteral("DEBUG: Changing VISA timeout to  1000 ms")), 1);
+    QCOMPARE(log.count(QStringLiteral("DEBUG: result status:  1073676294")), 1);
+    QCOMPARE(log.count(QStringLiteral("DEBUG: result status:  %1").arg(VI_ERROR_TMO)), 1);
+    QCOMPARE(log.count(QStringLiteral("WARNING: viRead() failed")), 1);
+    QCOMPARE(log.count(QStringLiteral("WARNING: NI-VISA Exception:  \"%1\"  -  \"viRead\"  - "
+                                      "error code  bfff0015")
+                           .arg(Instrument)),
+             1);
 }
 
 QTEST_MAIN(TestVisaDeviceIo)
