@@ -1,14 +1,15 @@
 // Benchmark, not a test: reads one large answer ("TEST:BLOCK? n", 20 MB by
 // default) from dsosim through VisaDevice::queryCommand and lanvisa, then the
 // same answer over a plain loopback TCP socket to the instrument's raw port,
-// and prints both rates, their ratio and the longest stall of the GUI
-// thread's event loop during the VisaDevice transfers (a 1 ms timer that
-// measures its own lateness).
+// and prints the rates, their ratios to the socket and the longest stall of
+// the GUI thread's event loop during the VisaDevice transfers (a 1 ms timer
+// that measures its own lateness). VisaDevice is measured twice: with the
+// report's collector keeping every block, as in the wizard, and with each
+// answer released after its callback.
 //
 //   bench_visadevice [bytes] [repeats]
 //
-// Runs with the product's logging (every line and the block go to the check
-// report's memory), as the wizard would.
+// Runs with the product's logging: every line goes to the check report's memory.
 
 #include "instrumenttestbed.h"
 
@@ -115,20 +116,16 @@ Run readThroughSocket(qint64 bytes)
 {
     Run run;
     QTcpSocket socket;
-    socket.setReadBufferSize(0);
     socket.connectToHost(Address, RawPort);
     if (!socket.waitForConnected(BoundMs))
         return run;
-    const qint64 expected = blockAnswerSize(bytes);
-    QByteArray answer;
-    answer.reserve(int(expected));
+    QByteArray answer(int(blockAnswerSize(bytes)), Qt::Uninitialized);
     QElapsedTimer clock;
     clock.start();
     socket.write(blockCommand(bytes) + '\n');
-    while (answer.size() < expected && socket.waitForReadyRead(BoundMs))
-        answer += socket.readAll();
+    while (run.bytes < answer.size() && socket.waitForReadyRead(BoundMs))
+        run.bytes += socket.read(answer.data() + run.bytes, answer.size() - run.bytes);
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
-    run.bytes = answer.size();
     return run;
 }
 
@@ -161,10 +158,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     VisaDevice device(Instrument);
-    // As the wizard does: blocks go to the report's collector on the I/O thread.
-    QObject::connect(&device, &VisaDevice::logBinaryData, [](QByteArray data, QString marker) {
-        CheckLogger::instance()->addBinaryData(data, marker);
-    });
     if (!connectDevice(device)) {
         std::fprintf(stderr, "bench_visadevice: the simulated instrument did not identify\n");
         return 1;
@@ -172,15 +165,23 @@ int main(int argc, char *argv[])
     device.changeTimeout(BoundMs);
 
     StallWatch watch;
-    std::vector<double> deviceRates, socketRates, stalls;
-    for (int i = 0; i < repeats; ++i) {
+    std::vector<double> keptRates, releasedRates, socketRates, stalls;
+    // As the wizard does: blocks go to the report's collector on the I/O thread
+    // and stay there, so every answer lands in fresh memory.
+    QMetaObject::Connection collector =
+        QObject::connect(&device, &VisaDevice::logBinaryData, [](QByteArray data, QString marker) {
+            CheckLogger::instance()->addBinaryData(data, marker);
+        });
+    for (int i = 0; i < 2 * repeats; ++i) {
+        if (i == repeats)
+            QObject::disconnect(collector);
         const Run run = readThroughDevice(device, bytes, watch);
         if (run.bytes != blockAnswerSize(bytes)) {
             std::fprintf(stderr, "bench_visadevice: VisaDevice read %lld bytes\n",
                          static_cast<long long>(run.bytes));
             return 1;
         }
-        deviceRates.push_back(rate(run));
+        (i < repeats ? keptRates : releasedRates).push_back(rate(run));
         stalls.push_back(run.longestStallMs);
     }
     for (int i = 0; i < repeats; ++i) {
@@ -193,16 +194,17 @@ int main(int argc, char *argv[])
         socketRates.push_back(rate(run));
     }
 
-    const double deviceRate = median(deviceRates);
     const double socketRate = median(socketRates);
+    const auto line = [socketRate](const char *what, const std::vector<double> &rates) {
+        std::printf("  %-46s %8.1f MB/s  best %8.1f  ratio to socket %.2f\n", what, median(rates),
+                    *std::max_element(rates.begin(), rates.end()),
+                    socketRate > 0.0 ? median(rates) / socketRate : 0.0);
+    };
     std::printf("\nbench_visadevice: %lld-byte block, %d runs each, medians (MB = 10^6 bytes)\n",
                 static_cast<long long>(bytes), repeats);
-    std::printf("  VisaDevice::queryCommand (lanvisa, VXI-11): %8.1f MB/s (best %.1f)\n",
-                deviceRate, *std::max_element(deviceRates.begin(), deviceRates.end()));
-    std::printf("  plain loopback TCP socket (raw port):       %8.1f MB/s (best %.1f)\n",
-                socketRate, *std::max_element(socketRates.begin(), socketRates.end()));
-    std::printf("  ratio VisaDevice / socket:                  %8.2f\n",
-                socketRate > 0.0 ? deviceRate / socketRate : 0.0);
+    line("VisaDevice::queryCommand, blocks kept (wizard)", keptRates);
+    line("VisaDevice::queryCommand, answers released", releasedRates);
+    line("plain loopback TCP socket to the raw port", socketRates);
     std::printf("  GUI event loop, longest stall per transfer: median %.2f ms, worst %.2f ms\n",
                 median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     return 0;
