@@ -314,6 +314,9 @@ void HalvUpdater::startDownload()
 {
     dropReply();
     m_aborted = false;
+    // What an earlier attempt left (a redirect's body, a broken transfer) is no installer.
+    if (m_downloadFile)
+        m_downloadFile->remove();
     delete m_downloadFile;
 
     // The temporary file that reserves the name is the one written: it is
@@ -324,8 +327,11 @@ void HalvUpdater::startDownload()
                                     QString::fromLatin1(DownloadFileTemplate).arg(m_productName)),
         this);
     m_downloadFile->setAutoRemove(false);
-    if (!m_downloadFile->open())
+    if (!m_downloadFile->open()) {
         qWarning() << "HalvUpdater: Failed to open file " << m_downloadFile->fileTemplate();
+        emit downloadError();
+        return;
+    }
 
     const QUrl url(m_requestedVersion.url, QUrl::TolerantMode);
     if (m_feedUrl == QLatin1String(TarvikConfig::UpdateFeedUrl)) {

@@ -35,16 +35,22 @@ QString sha1Of(const QByteArray &data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
 }
 
-// The download file named by the latest "Start download: " log line.
-QString lastDownloadFile()
+// The download files named by the "Start download: " log lines, oldest first.
+QStringList downloadFiles()
 {
     static const QRegularExpression line(
         QStringLiteral("Start download: [^\\n]* to  \"([^\"\\n]*)\""));
-    QString file;
+    QStringList files;
     QRegularExpressionMatchIterator matches = line.globalMatch(CheckLogger::instance()->logText());
     while (matches.hasNext())
-        file = matches.next().captured(1);
-    return file;
+        files.append(matches.next().captured(1));
+    return files;
+}
+
+QString lastDownloadFile()
+{
+    const QStringList files = downloadFiles();
+    return files.isEmpty() ? QString() : files.last();
 }
 
 }  // namespace
@@ -232,6 +238,10 @@ void TestUpdateDownload::postedAgainAfterRedirectWithDefaultFeed()
         {QStringLiteral("1.15"), server.url(QStringLiteral("/installer")), sha1Of(installer)});
     QVERIFY(finished.wait(20000));
     QFile::remove(finished.first().first().toString());
+    // The redirect's own body was no installer: nothing of it stays behind.
+    const QStringList files = downloadFiles();
+    QVERIFY(files.size() >= 2);
+    QVERIFY(!QFileInfo::exists(files.at(files.size() - 2)));
 
     const QList<QJsonObject> requests = server.requests();
     QCOMPARE(requests.size(), 2);
