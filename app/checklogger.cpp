@@ -16,14 +16,14 @@ namespace {
 QString lineFormat(QtMsgType type)
 {
     switch (type) {
-    case QtWarningMsg:
-        return QStringLiteral("WARNING: %1:%2 - %3");
-    case QtCriticalMsg:
-        return QStringLiteral("CRITICAL: %1:%2 - %3");
-    case QtFatalMsg:
-        return QStringLiteral("FATAL: %1:%2 - %3");
-    default:
-        return QStringLiteral("DEBUG: %1:%2 - %3");
+        case QtWarningMsg:
+            return QStringLiteral("WARNING: %1:%2 - %3");
+        case QtCriticalMsg:
+            return QStringLiteral("CRITICAL: %1:%2 - %3");
+        case QtFatalMsg:
+            return QStringLiteral("FATAL: %1:%2 - %3");
+        default:
+            return QStringLiteral("DEBUG: %1:%2 - %3");
     }
 }
 
@@ -60,8 +60,8 @@ void CheckLogger::messageHandler(QtMsgType type, const QMessageLogContext &conte
                                  const QString &message)
 {
     // One substitution for all three, so a "%1" inside a path or a message stays as it is.
-    const QString line = lineFormat(type).arg(sourceFileName(context.file),
-                                              QString::number(context.line), message);
+    const QString line =
+        lineFormat(type).arg(sourceFileName(context.file), QString::number(context.line), message);
     instance()->appendLine(line);
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
@@ -93,9 +93,9 @@ QByteArray CheckLogger::reportData() const
     {
         QMutexLocker lock(&m_mutex);
         for (int i = 0; i < m_markers.size(); ++i) {
-            binaries.append(QJsonObject{
-                {QStringLiteral("data"), QString::fromLatin1(m_blobs.at(i).toBase64())},
-                {QStringLiteral("marker"), m_markers.at(i)}});
+            binaries.append(
+                QJsonObject{{QStringLiteral("data"), QString::fromLatin1(m_blobs.at(i).toBase64())},
+                            {QStringLiteral("marker"), m_markers.at(i)}});
         }
         report.insert(QStringLiteral("report"), m_lines.join(QLatin1Char('\n')));
     }

@@ -112,8 +112,7 @@ using ViFindNextFn = ViStatus(VISA_CALL *)(ViFindList, ViChar *);
 using ViParseRsrcFn = ViStatus(VISA_CALL *)(ViSession, ViConstRsrc, ViUInt16 *, ViUInt16 *);
 using ViParseRsrcExFn = ViStatus(VISA_CALL *)(ViSession, ViConstRsrc, ViUInt16 *, ViUInt16 *,
                                               ViChar *, ViChar *, ViChar *);
-using ViOpenFn = ViStatus(VISA_CALL *)(ViSession, ViConstRsrc, ViAccessMode, ViUInt32,
-                                       ViSession *);
+using ViOpenFn = ViStatus(VISA_CALL *)(ViSession, ViConstRsrc, ViAccessMode, ViUInt32, ViSession *);
 using ViCloseFn = ViStatus(VISA_CALL *)(ViObject);
 using ViInstallHandlerFn = ViStatus(VISA_CALL *)(ViSession, ViEventType, ViHndlr, ViAddr);
 using ViUninstallHandlerFn = ViStatus(VISA_CALL *)(ViSession, ViEventType, ViHndlr, ViAddr);

@@ -58,8 +58,8 @@ void TestCheckLogger::messageLine_data()
     QTest::newRow("forward slashes kept whole")
         << int(QtCriticalMsg) << QByteArray("/src/visa/device.cpp") << 7
         << "CRITICAL: /src/visa/device.cpp:7 - \"text\" 5";
-    QTest::newRow("info counts as debug") << int(QtInfoMsg) << QByteArray("a\\b%1.cpp") << 1
-                                          << "DEBUG: b%1.cpp:1 - \"text\" 5";
+    QTest::newRow("info counts as debug")
+        << int(QtInfoMsg) << QByteArray("a\\b%1.cpp") << 1 << "DEBUG: b%1.cpp:1 - \"text\" 5";
 }
 
 void TestCheckLogger::messageLine()
@@ -72,17 +72,17 @@ void TestCheckLogger::messageLine()
     const QMessageLogger logger(file.isEmpty() ? nullptr : file.constData(), line, nullptr);
     const QString text = QStringLiteral("text");
     switch (type) {
-    case QtWarningMsg:
-        logger.warning() << text << 5;
-        break;
-    case QtCriticalMsg:
-        logger.critical() << text << 5;
-        break;
-    case QtInfoMsg:
-        logger.info() << text << 5;
-        break;
-    default:
-        logger.debug() << text << 5;
+        case QtWarningMsg:
+            logger.warning() << text << 5;
+            break;
+        case QtCriticalMsg:
+            logger.critical() << text << 5;
+            break;
+        case QtInfoMsg:
+            logger.info() << text << 5;
+            break;
+        default:
+            logger.debug() << text << 5;
     }
     QCOMPARE(lastLine(), expected);
 }
