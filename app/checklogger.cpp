@@ -38,8 +38,9 @@ QString firstFreeReportPath(const QString &folder)
 {
     QString path = QStringLiteral("%1/tarvik.rpt").arg(folder);
     const QString base = QFileInfo(path).completeBaseName();
+    // All three in one pass: a Desktop path holding "%1" must not take the number.
     for (qint64 n = 1; QFileInfo::exists(path); ++n)
-        path = QStringLiteral("%1/%2_%3.rpt").arg(folder, base).arg(n);
+        path = QStringLiteral("%1/%2_%3.rpt").arg(folder, base, QString::number(n));
     return path;
 }
 

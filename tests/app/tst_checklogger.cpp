@@ -30,7 +30,8 @@ private:
     static QJsonObject decodedReport(const QByteArray &file);
     QString desktop() const { return m_home.path() + "/Desktop"; }
 
-    QTemporaryDir m_home;
+    // A "%1" in the Desktop path must stay part of the path in every report name.
+    QTemporaryDir m_home{QDir::tempPath() + QStringLiteral("/tarvik%1home-XXXXXX")};
 };
 
 void TestCheckLogger::initTestCase()
