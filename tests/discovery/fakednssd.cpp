@@ -4,7 +4,7 @@
 // FAKEDNSSD_WITHOUT_TXTRECORDGETITEMATINDEX, like an older Bonjour.
 
 #include "discovery/dnssdtypes.h"
-#include "tests/visa/fakecallrecord.h"
+#include "tests/common/fakecallrecord.h"
 
 #include <type_traits>
 

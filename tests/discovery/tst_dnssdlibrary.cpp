@@ -1,5 +1,5 @@
 #include "discovery/dnssdlibrary.h"
-#include "tests/visa/logcapture.h"
+#include "tests/common/logcapture.h"
 
 #include <tarvikconfig.h>
 

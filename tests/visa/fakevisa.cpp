@@ -3,7 +3,7 @@
 // call went through with nothing changed. Built once complete and once with
 // FAKEVISA_WITHOUT_VIREADSTB, like an older runtime that lacks viReadSTB.
 
-#include "tests/visa/fakecallrecord.h"
+#include "tests/common/fakecallrecord.h"
 #include "visa/visatypes.h"
 
 namespace {

@@ -2,26 +2,8 @@
 
 #include "visa/visalibrary.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QtGlobal>
-
-namespace {
-
-constexpr int StartBoundMs = 20000;
-constexpr int StopBoundMs = 10000;
-
-}  // namespace
-
-InstrumentTestBed::InstrumentTestBed()
-{
-    m_simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-}
-
-InstrumentTestBed::~InstrumentTestBed()
-{
-    stopInstrument();
-}
 
 bool InstrumentTestBed::configure(const QStringList &statements)
 {
@@ -43,30 +25,14 @@ void InstrumentTestBed::breakConfiguration()
 
 bool InstrumentTestBed::startInstrument(const QString &address, const QStringList &options)
 {
-    stopInstrument();
-    m_simulator.start(QStringLiteral(DSOSIM_PATH),
-                      QStringList{QStringLiteral("--listen"), address, QStringLiteral("--family"),
-                                  QStringLiteral("generic"), QStringLiteral("--portmapper-port"),
-                                  QString::number(PortmapperPort)} +
-                          options);
-    QByteArray output;
-    const QDeadlineTimer deadline(StartBoundMs);
-    while (!output.contains("listening") && !deadline.hasExpired()) {
-        if (m_simulator.state() == QProcess::NotRunning)
-            return false;
-        m_simulator.waitForReadyRead(100);
-        output += m_simulator.readAllStandardOutput();
-    }
-    return output.contains("listening");
+    return m_simulator.start(QStringList{QStringLiteral("--listen"), address,
+                                         QStringLiteral("--family"), QStringLiteral("generic"),
+                                         QStringLiteral("--portmapper-port"),
+                                         QString::number(PortmapperPort)} +
+                             options);
 }
 
 void InstrumentTestBed::stopInstrument()
 {
-    if (m_simulator.state() == QProcess::NotRunning)
-        return;
-    m_simulator.terminate();
-    if (!m_simulator.waitForFinished(StopBoundMs)) {
-        m_simulator.kill();
-        m_simulator.waitForFinished(StopBoundMs);
-    }
+    m_simulator.stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "tests/common/dsosimprocess.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,8 +15,7 @@ public:
     // An unprivileged portmapper port, shared by the simulator and lanvisa.
     static constexpr quint16 PortmapperPort = 11111;
 
-    InstrumentTestBed();
-    ~InstrumentTestBed();
+    InstrumentTestBed() = default;
     InstrumentTestBed(const InstrumentTestBed &) = delete;
     InstrumentTestBed &operator=(const InstrumentTestBed &) = delete;
 
@@ -28,12 +28,13 @@ public:
     void breakConfiguration();
 
     // Starts dsosim for one generic instrument listening on address, with
-    // further dsosim options, and waits until it listens. Stops a running one first.
+    // further dsosim options, and waits until it listens. Stops a running one
+    // first; the one running goes with the test bed.
     bool startInstrument(const QString &address, const QStringList &options = {});
     void stopInstrument();
     qint64 instrumentProcessId() const { return m_simulator.processId(); }
 
 private:
     QTemporaryDir m_directory;
-    QProcess m_simulator;
+    DsoSimProcess m_simulator;
 };

@@ -1,4 +1,4 @@
-#include "tests/visa/logcapture.h"
+#include "tests/common/logcapture.h"
 #include "visa/visalibrary.h"
 
 #include <QDir>

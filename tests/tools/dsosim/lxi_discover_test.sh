@@ -10,6 +10,7 @@
 # namespaces (root, or user namespaces) the test reports skip (77).
 set -euo pipefail
 skip=77
+source "$(dirname "${BASH_SOURCE[0]}")/dsosim_functions.sh"
 dsosim=$1
 
 if [ -z "${DSOSIM_DISCOVERY_NAMESPACE:-}" ]; then
@@ -73,17 +74,10 @@ lan ip link set lan0 up
 } >"$work/instruments.json"
 nsenter -t "$holder" -n "$dsosim" --config "$work/instruments.json" >"$work/stdout" 2>"$work/stderr" &
 simulator=$!
-for _ in $(seq 200); do
-    grep -q listening "$work/stdout" && break
-    kill -0 "$simulator" 2>/dev/null || break
-    sleep 0.1
-done
-if ! grep -q listening "$work/stdout"; then
-    cat "$work/stdout" "$work/stderr"
+if ! wait_for_listening "$simulator" "$work/stdout" "$work/stderr"; then
     echo "FAIL: dsosim did not start listening"
     exit 1
 fi
-cat "$work/stdout"
 
 output=$(timeout 60 lxi discover -t 2 2>&1) || true
 echo "$output"
@@ -100,13 +94,6 @@ if ! grep -q "Found ${#instruments[@]} devices" <<<"$output"; then
     status=1
 fi
 
-kill -TERM "$simulator"
-simulator_status=0
-wait "$simulator" || simulator_status=$?
+stop_simulator "$simulator" "$work/stderr" || status=1
 simulator=
-if [ "$simulator_status" -ne 0 ]; then
-    cat "$work/stderr"
-    echo "FAIL: dsosim ended with exit code $simulator_status on SIGTERM"
-    status=1
-fi
 exit $status

@@ -11,6 +11,7 @@
 # there port 111 is free and bindable whatever the machine runs.
 set -euo pipefail
 skip=77
+source "$(dirname "${BASH_SOURCE[0]}")/dsosim_functions.sh"
 
 if [ -z "${DSOSIM_PRIVATE_NETWORK:-}" ]; then
     for isolate in "unshare -n" "unshare -rn"; do
@@ -47,13 +48,7 @@ trap cleanup EXIT
 
 "$dsosim" "${simulator_arguments[@]}" >"$work/stdout" 2>"$work/stderr" &
 simulator=$!
-for _ in $(seq 200); do
-    grep -q listening "$work/stdout" && break
-    kill -0 "$simulator" 2>/dev/null || break
-    sleep 0.1
-done
-if ! grep -q listening "$work/stdout"; then
-    cat "$work/stdout" "$work/stderr"
+if ! wait_for_listening "$simulator" "$work/stdout" "$work/stderr"; then
     if grep -q -i "permission denied\|address already in use" "$work/stderr"; then
         echo "SKIP: dsosim cannot take its ports here (port 111 needs root or a network namespace)"
         exit $skip
@@ -61,18 +56,10 @@ if ! grep -q listening "$work/stdout"; then
     echo "FAIL: dsosim did not start listening"
     exit 1
 fi
-cat "$work/stdout"
 
 status=0
 "$@" || status=$?
 
-kill -TERM "$simulator"
-simulator_status=0
-wait "$simulator" || simulator_status=$?
+stop_simulator "$simulator" "$work/stderr" || status=1
 simulator=
-if [ "$simulator_status" -ne 0 ]; then
-    cat "$work/stderr"
-    echo "FAIL: dsosim ended with exit code $simulator_status on SIGTERM"
-    exit 1
-fi
 exit $status

@@ -4,7 +4,7 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
-#include "dsosimserverprocess.h"
+#include "tests/common/dsosimprocess.h"
 #include "rpctestclient.h"
 #include "tools/oncrpc/portmapper.h"
 #include "tools/oncrpc/vxi11.h"
@@ -48,7 +48,7 @@ private slots:
     void configFileServesSeveral();
 
 private:
-    DsosimServerProcess m_plain;
+    DsoSimProcess m_plain;
 };
 
 namespace {
@@ -628,7 +628,7 @@ void TestDsosimServer::rawSocket()
 
 void TestDsosimServer::answerDelay()
 {
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start(instrumentArguments(61, {"--delay", "500"})));
 
     QTcpSocket socket;
@@ -654,7 +654,7 @@ void TestDsosimServer::answerDelay()
 
 void TestDsosimServer::hangCommand()
 {
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start(instrumentArguments(62, {"--hang-command", "*IDN?"})));
     Link link;
     QVERIFY(openLink(address(62), &link));
@@ -670,7 +670,7 @@ void TestDsosimServer::hangCommand()
 
 void TestDsosimServer::dropAfterOperations()
 {
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start(instrumentArguments(63, {"--drop-after", "3"})));
 
     // create_link, device_write and device_read are served, then the link drops.
@@ -693,7 +693,7 @@ void TestDsosimServer::dropAfterOperations()
 
 void TestDsosimServer::dropDuringTransfer()
 {
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start(instrumentArguments(64, {"--drop-during-transfer", "100000"})));
 
     QTcpSocket socket;
@@ -720,7 +720,7 @@ void TestDsosimServer::dropDuringTransfer()
 
 void TestDsosimServer::stallDuringTransfer()
 {
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start(instrumentArguments(69, {"--stall-during-transfer", "60000"})));
     const QByteArray whole = blockAnswer(120000);
 
@@ -756,7 +756,7 @@ void TestDsosimServer::stallDuringTransfer()
 
 void TestDsosimServer::truncatedBlock()
 {
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start(instrumentArguments(65, {"--truncate-block", "1000"})));
     const QByteArray expected = "#6100000" + pattern(1000) + '\n';
 
@@ -777,7 +777,7 @@ void TestDsosimServer::truncatedBlock()
 void TestDsosimServer::identityFaults()
 {
     for (const char *kind : {"garbage", "short"}) {
-        DsosimServerProcess server;
+        DsoSimProcess server;
         QVERIFY(server.start(instrumentArguments(66, {"--identity-fault", kind})));
         QTcpSocket socket;
         QVERIFY(rawConnect(socket, 66));
@@ -803,7 +803,7 @@ void TestDsosimServer::configFileServesSeveral()
                    .arg(PortmapperPort)
                    .toUtf8());
     file.close();
-    DsosimServerProcess server;
+    DsoSimProcess server;
     QVERIFY(server.start({"--config", file.fileName()}));
     for (const auto &[last, identity] :
          {std::make_pair(67, "ONE,A,1,1\n"), std::make_pair(68, "TWO,B,2,2\n")}) {

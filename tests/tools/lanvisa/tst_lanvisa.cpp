@@ -1,4 +1,4 @@
-#include "dsosimprocess.h"
+#include "tests/common/dsosimprocess.h"
 #include "visa/visatypes.h"
 
 #include <QElapsedTimer>
