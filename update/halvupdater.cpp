@@ -209,15 +209,24 @@ QUrl HalvUpdater::followRedirect(const QNetworkReply *reply, const QUrl &target)
     return next;
 }
 
-void HalvUpdater::xmlFeedDownloadFinished()
+QNetworkReply *HalvUpdater::takeFinishedReply(QUrl *redirectTarget)
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
-        return;
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        return nullptr;
+    *redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     reply->deleteLater();
     if (m_reply == reply)
         m_reply = nullptr;
+    return reply;
+}
+
+void HalvUpdater::xmlFeedDownloadFinished()
+{
+    QUrl target;
+    QNetworkReply *reply = takeFinishedReply(&target);
+    if (!reply)
+        return;
 
     if (reply->error() != QNetworkReply::NoError || m_aborted) {
         qWarning() << "Failed to download xml: " << reply->errorString();
@@ -302,16 +311,17 @@ void HalvUpdater::downloadUpdate(const HalvUpdaterVersion &version)
 {
     m_requestedVersion = version;
     m_redirects = 0;
-    // Each download reports its own speed and progress from the start.
-    m_downloadSpeed = QStringLiteral("N/A");
-    m_updateProgress = 0;
-    emit downloadSpeedChanged();
-    emit updateProgressChanged();
     startDownload();
 }
 
 void HalvUpdater::startDownload()
 {
+    // Each request, a redirected one too, reports its own speed and progress
+    // from the start.
+    m_downloadSpeed = QStringLiteral("N/A");
+    m_updateProgress = 0;
+    emit downloadSpeedChanged();
+    emit updateProgressChanged();
     dropReply();
     m_aborted = false;
     // What an earlier attempt left (a redirect's body, a broken transfer) is no installer.
@@ -395,13 +405,10 @@ void HalvUpdater::dataDownloadError()
 
 void HalvUpdater::dataDownloadFinished()
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    QUrl target;
+    QNetworkReply *reply = takeFinishedReply(&target);
     if (!reply)
         return;
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    reply->deleteLater();
-    if (m_reply == reply)
-        m_reply = nullptr;
 
     if (reply->error() != QNetworkReply::NoError || m_aborted) {
         qWarning() << "Failed to download file: " << reply->errorString();

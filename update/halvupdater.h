@@ -88,6 +88,10 @@ private:
     void startCheckRequest(const QUrl &url);
     void startDownload();
     QJsonObject requestBody() const;
+    // The reply whose finished() is being handled, with its redirect target;
+    // it is no longer the current reply and is scheduled for deletion. Null
+    // when the caller was not invoked by a reply.
+    QNetworkReply *takeFinishedReply(QUrl *redirectTarget);
     // The next URL of a redirected reply, or an empty URL (with a warning)
     // when the redirect is refused.
     QUrl followRedirect(const QNetworkReply *reply, const QUrl &target);

@@ -234,9 +234,20 @@ void TestUpdateDownload::postedAgainAfterRedirectWithDefaultFeed()
         server.start({QStringLiteral("--redirect"), QStringLiteral("/installer=files/installer")}));
     m_updater->setFeedUrl(QString::fromUtf8(TarvikConfig::UpdateFeedUrl));
     QSignalSpy finished(m_updater, &HalvUpdater::downloadFinished);
+    // Each request, the redirected one too, starts from no speed and 0 %.
+    QStringList startedAt;
+    QMetaObject::Connection watch =
+        connect(m_updater, &HalvUpdater::updateInProgressChanged, this, [&, this]() {
+            if (m_updater->updateInProgress())
+                startedAt.append(QStringLiteral("%1 %2 %")
+                                     .arg(m_updater->downloadSpeed())
+                                     .arg(m_updater->updateProgress()));
+        });
     m_updater->downloadUpdate(
         {QStringLiteral("1.15"), server.url(QStringLiteral("/installer")), sha1Of(installer)});
     QVERIFY(finished.wait(20000));
+    disconnect(watch);
+    QCOMPARE(startedAt, QStringList({QStringLiteral("N/A 0 %"), QStringLiteral("N/A 0 %")}));
     QFile::remove(finished.first().first().toString());
     // The redirect's own body was no installer: nothing of it stays behind.
     const QStringList files = downloadFiles();
