@@ -246,8 +246,7 @@ QStringList VisaDevice::openSession(VisaDevice *device, ViSession &resourceManag
     const QString text = identityText(answer);
     QStringList identity = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (identity.size() <= 3) {
-        qWarning().noquote()
-            << QStringLiteral("Failed to parse *IDN? answer, \"%1\". aborting").arg(text);
+        qWarning() << "Failed to parse *IDN? answer, \"" << text << "\". aborting";
         visa->viClose(resourceManager);
         visa->viClose(instrument);
         return {};

@@ -190,8 +190,9 @@ void TestVisaEnumeration::threeFieldAnswerDropped()
 
     QCOMPARE(m_events, QStringList({QStringLiteral("finished")}));
     QCOMPARE(m_counter, 0);
-    QCOMPARE(
-        log.count(QStringLiteral("WARNING: Failed to parse *IDN? answer, \"X,Y,Z\". aborting")), 1);
+    QCOMPARE(log.count(QStringLiteral(
+                 "WARNING: Failed to parse *IDN? answer, \" \"X,Y,Z\" \". aborting")),
+             1);
 }
 
 void TestVisaEnumeration::searchEndsWhenAnsweringResourceFailsToConnect()

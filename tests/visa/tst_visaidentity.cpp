@@ -128,8 +128,8 @@ void TestVisaIdentity::identify()
     QCOMPARE(log.count(QStringLiteral("DEBUG: viWrite( \"*IDN?\" ) called")), 1);
     QCOMPARE(log.count(QStringLiteral("DEBUG: VISA.viOpen( \"%1\" ) OK").arg(resource)), 1);
     QCOMPARE(
-        log.count(
-            QStringLiteral("WARNING: Failed to parse *IDN? answer, \"%1\". aborting").arg(answer)),
+        log.count(QStringLiteral("WARNING: Failed to parse *IDN? answer, \" \"%1\" \". aborting")
+                      .arg(answer)),
         connected ? 0 : 1);
 }
 
