@@ -82,6 +82,27 @@ ViStatus onLink(ViSession vi, const char *name, Operation operation)
     return raised(session, vi, name, status);
 }
 
+// viRead and viWrite: the count transferred is always written, also on failure.
+template <typename Buffer, typename Transfer>
+ViStatus transfer(ViSession vi, const char *name, Buffer buf, ViUInt32 count, ViUInt32 *retCount,
+                  Transfer transferOnLink)
+{
+    if (retCount) {
+        *retCount = 0;
+    }
+    if (!buf && count > 0) {
+        return VI_ERROR_USER_BUF;
+    }
+    return onLink(vi, name, [&](InstrumentLink &link, std::uint32_t timeout) {
+        std::size_t done = 0;
+        const ViStatus status = transferOnLink(link, buf, count, done, timeout);
+        if (retCount) {
+            *retCount = ViUInt32(done);
+        }
+        return status;
+    });
+}
+
 // A session operation this library does not offer.
 ViStatus unsupported(ViObject vi, const char *name)
 {
@@ -520,20 +541,9 @@ LANVISA_EXPORT ViStatus VISA_CALL viWaitOnEvent(ViSession vi, ViEventType, ViUIn
 LANVISA_EXPORT ViStatus VISA_CALL viRead(ViSession vi, ViBuf buf, ViUInt32 count,
                                          ViUInt32 *retCount)
 {
-    if (retCount) {
-        *retCount = 0;
-    }
-    if (!buf && count > 0) {
-        return VI_ERROR_USER_BUF;
-    }
-    return onLink(vi, "viRead", [&](InstrumentLink &link, std::uint32_t timeout) {
-        std::size_t received = 0;
-        const ViStatus status = link.read(buf, count, received, timeout);
-        if (retCount) {
-            *retCount = ViUInt32(received);
-        }
-        return status;
-    });
+    return transfer(vi, "viRead", buf, count, retCount,
+                    [](InstrumentLink &link, ViBuf data, std::size_t size, std::size_t &done,
+                       std::uint32_t timeout) { return link.read(data, size, done, timeout); });
 }
 
 LANVISA_EXPORT ViStatus VISA_CALL viReadAsync(ViSession vi, ViBuf, ViUInt32, ViJobId *jobId)
@@ -547,20 +557,9 @@ LANVISA_EXPORT ViStatus VISA_CALL viReadAsync(ViSession vi, ViBuf, ViUInt32, ViJ
 LANVISA_EXPORT ViStatus VISA_CALL viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count,
                                           ViUInt32 *retCount)
 {
-    if (retCount) {
-        *retCount = 0;
-    }
-    if (!buf && count > 0) {
-        return VI_ERROR_USER_BUF;
-    }
-    return onLink(vi, "viWrite", [&](InstrumentLink &link, std::uint32_t timeout) {
-        std::size_t written = 0;
-        const ViStatus status = link.write(buf, count, written, timeout);
-        if (retCount) {
-            *retCount = ViUInt32(written);
-        }
-        return status;
-    });
+    return transfer(vi, "viWrite", buf, count, retCount,
+                    [](InstrumentLink &link, ViConstBuf data, std::size_t size, std::size_t &done,
+                       std::uint32_t timeout) { return link.write(data, size, done, timeout); });
 }
 
 LANVISA_EXPORT ViStatus VISA_CALL viWriteAsync(ViSession vi, ViConstBuf, ViUInt32, ViJobId *jobId)
