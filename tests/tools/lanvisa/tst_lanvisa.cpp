@@ -528,7 +528,7 @@ void TestLanVisa::findNothingListed_data()
     QTest::newRow("empty file") << QByteArray() << QByteArray("?*");
     QTest::newRow("comments and settings only")
         << QByteArray("# nothing\nportmapper-port 1111\n") << QByteArray("?*");
-    QTest::newRow("no match") << QByteArray("resource TCPIP::10.0.0.1::INSTR\n")
+    QTest::newRow("no match") << QByteArray("resource TCPIP::127.0.0.251::INSTR\n")
                               << QByteArray("ASRL?*");
 }
 
@@ -576,21 +576,21 @@ void TestLanVisa::parseResourceNames_data()
     QTest::addColumn<int>("board");
     QTest::addColumn<QByteArray>("resourceClass");
     QTest::addColumn<QByteArray>("expanded");
-    QTest::newRow("TCPIP INSTR") << QByteArray("TCPIP::10.0.0.5::INSTR") << VI_SUCCESS
+    QTest::newRow("TCPIP INSTR") << QByteArray("TCPIP::127.0.0.250::INSTR") << VI_SUCCESS
                                  << int(VI_INTF_TCPIP) << 0 << QByteArray("INSTR")
-                                 << QByteArray("TCPIP0::10.0.0.5::inst0::INSTR");
+                                 << QByteArray("TCPIP0::127.0.0.250::inst0::INSTR");
     QTest::newRow("TCPIP board 1, device")
         << QByteArray("tcpip1::scope.lab::gpib0,7::instr") << VI_SUCCESS << int(VI_INTF_TCPIP) << 1
         << QByteArray("INSTR") << QByteArray("TCPIP1::scope.lab::gpib0,7::INSTR");
     QTest::newRow("TCPIP without class")
-        << QByteArray("TCPIP::10.0.0.5") << VI_SUCCESS << int(VI_INTF_TCPIP) << 0
-        << QByteArray("INSTR") << QByteArray("TCPIP0::10.0.0.5::inst0::INSTR");
+        << QByteArray("TCPIP::127.0.0.250") << VI_SUCCESS << int(VI_INTF_TCPIP) << 0
+        << QByteArray("INSTR") << QByteArray("TCPIP0::127.0.0.250::inst0::INSTR");
     QTest::newRow("TCPIP IPv6") << QByteArray("TCPIP::[fe80::1]::INSTR") << VI_SUCCESS
                                 << int(VI_INTF_TCPIP) << 0 << QByteArray("INSTR")
                                 << QByteArray("TCPIP0::[fe80::1]::inst0::INSTR");
-    QTest::newRow("SOCKET") << QByteArray("TCPIP0::10.0.0.5::5025::SOCKET") << VI_SUCCESS
+    QTest::newRow("SOCKET") << QByteArray("TCPIP0::127.0.0.250::5025::SOCKET") << VI_SUCCESS
                             << int(VI_INTF_TCPIP) << 0 << QByteArray("SOCKET")
-                            << QByteArray("TCPIP0::10.0.0.5::5025::SOCKET");
+                            << QByteArray("TCPIP0::127.0.0.250::5025::SOCKET");
     QTest::newRow("GPIB") << QByteArray("GPIB::7::INSTR") << VI_SUCCESS << int(VI_INTF_GPIB) << 0
                           << QByteArray("INSTR") << QByteArray("GPIB0::7::INSTR");
     QTest::newRow("ASRL") << QByteArray("ASRL3::INSTR") << VI_SUCCESS << int(VI_INTF_ASRL) << 3
@@ -601,9 +601,9 @@ void TestLanVisa::parseResourceNames_data()
     const QList<QByteArray> invalid = {"",
                                        "TCPIP",
                                        "TCPIP::::INSTR",
-                                       "TCPIP::10.0.0.5::0::SOCKET",
-                                       "TCPIP::10.0.0.5::99999::SOCKET",
-                                       "TCPIP::10.0.0.5::SOCKET",
+                                       "TCPIP::127.0.0.250::0::SOCKET",
+                                       "TCPIP::127.0.0.250::99999::SOCKET",
+                                       "TCPIP::127.0.0.250::SOCKET",
                                        "GPIB0::31::INSTR",
                                        "GPIB-VXI0::7::INSTR",
                                        "ASRL1::2::INSTR",
