@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    qtbase5-dev qtdeclarative5-dev libqt5svg5-dev
+    qtbase5-dev qtdeclarative5-dev
     xvfb xauth
     libavahi-compat-libdnssd1
     python3 python3-pyvisa-py lxi-tools iproute2 openssl
