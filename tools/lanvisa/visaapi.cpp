@@ -117,6 +117,15 @@ ViStatus unsupported(ViObject vi, const char *name)
     return VI_ERROR_NSUP_OPER;
 }
 
+// viReadAsync and viWriteAsync: no job is started, so the job id is cleared.
+ViStatus unsupportedAsync(ViSession vi, const char *name, ViJobId *jobId)
+{
+    if (jobId) {
+        *jobId = 0;
+    }
+    return unsupported(vi, name);
+}
+
 ViStatus getSessionAttribute(const SessionObject &session, ViAttr attribute, void *value)
 {
     switch (attribute) {
@@ -548,10 +557,7 @@ LANVISA_EXPORT ViStatus VISA_CALL viRead(ViSession vi, ViBuf buf, ViUInt32 count
 
 LANVISA_EXPORT ViStatus VISA_CALL viReadAsync(ViSession vi, ViBuf, ViUInt32, ViJobId *jobId)
 {
-    if (jobId) {
-        *jobId = 0;
-    }
-    return unsupported(vi, "viReadAsync");
+    return unsupportedAsync(vi, "viReadAsync", jobId);
 }
 
 LANVISA_EXPORT ViStatus VISA_CALL viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count,
@@ -564,10 +570,7 @@ LANVISA_EXPORT ViStatus VISA_CALL viWrite(ViSession vi, ViConstBuf buf, ViUInt32
 
 LANVISA_EXPORT ViStatus VISA_CALL viWriteAsync(ViSession vi, ViConstBuf, ViUInt32, ViJobId *jobId)
 {
-    if (jobId) {
-        *jobId = 0;
-    }
-    return unsupported(vi, "viWriteAsync");
+    return unsupportedAsync(vi, "viWriteAsync", jobId);
 }
 
 LANVISA_EXPORT ViStatus VISA_CALL viReadSTB(ViSession vi, ViUInt16 *status)
