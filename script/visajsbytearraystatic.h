@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+
+class QJSEngine;
+
+// The script global QByteArray: makes new byte arrays, all owned by the engine
+// it is registered in. Owned by the script side itself.
+class VisaJsByteArrayStatic : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VisaJsByteArrayStatic(QJSEngine *engine);
+
+    Q_INVOKABLE QJSValue createByteArray() const;
+    // The decoders accept only a byte array; any other value, a string
+    // included, gives an empty byte array.
+    Q_INVOKABLE QJSValue fromBase64(const QJSValue &base64) const;
+    Q_INVOKABLE QJSValue fromHex(const QJSValue &hex) const;
+    Q_INVOKABLE QJSValue fromPercentEncoding(const QJSValue &data) const;
+    // A string's UTF-8 encoding, or the bytes of a buffer object (or a view
+    // onto one) that keeps them in an array property "_bytes" of "byteLength"
+    // elements; empty for anything else.
+    Q_INVOKABLE QJSValue fromJsBuffer(const QJSValue &data) const;
+    Q_INVOKABLE QJSValue number(int n, int base) const;
+    Q_INVOKABLE QJSValue number(int n) const;
+    Q_INVOKABLE QJSValue number(uint n, int base) const;
+    Q_INVOKABLE QJSValue number(uint n) const;
+    Q_INVOKABLE QJSValue number(qlonglong n, int base) const;
+    Q_INVOKABLE QJSValue number(qlonglong n) const;
+    Q_INVOKABLE QJSValue number(qulonglong n, int base) const;
+    Q_INVOKABLE QJSValue number(qulonglong n) const;
+    Q_INVOKABLE QJSValue number(double n, char f, int prec) const;
+    Q_INVOKABLE QJSValue number(double n, char f) const;
+    Q_INVOKABLE QJSValue number(double n) const;
+
+private:
+    QJSEngine *m_engine;
+};
