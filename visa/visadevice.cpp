@@ -1,12 +1,19 @@
 #include "visa/visadevice.h"
 
+#include "drivers/devicefactory.h"
+#include "script/scriptevaluation.h"
+#include "script/visajsbytearray.h"
+#include "script/visajsbytearraystatic.h"
+#include "script/visajsconsole.h"
+#include "script/visajsengine.h"
 #include "visa/binaryblock.h"
+#include "visa/driverselection.h"
 #include "visa/resourcesearch.h"
 #include "visa/visalibrary.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFutureWatcher>
+#include <QJSEngine>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent>
@@ -87,16 +94,26 @@ QString identityText(const QByteArray &answer)
 }  // namespace
 
 VisaDevice::VisaDevice(const QString &resource, QObject *parent)
-    : QObject(parent), m_resource(resource)
+    : QObject(parent),
+      m_resource(resource),
+      m_coreApiScript(ScriptEvaluation::read(ScriptEvaluation::CoreApiPath))
 {
-    QFile coreApi(QStringLiteral(":/devices/QtCoreApi.js"));
-    if (coreApi.open(QIODevice::ReadOnly))
-        m_coreApiScript = BinaryBlock::toText(coreApi.readAll());
 }
 
 VisaDevice::~VisaDevice()
 {
     closeSession();
+}
+
+VisaDevice *VisaDevice::create(const QVariantHash &record)
+{
+    VisaDevice *device =
+        DeviceFactory::construct(record.value(QStringLiteral("type")).toInt(),
+                                 record.value(QStringLiteral("model")).toString(),
+                                 record.value(QStringLiteral("ressource")).toString());
+    device->fromHash(record);
+    device->setScript(DriverSelection::choose(device->deviceManufacturer(), device->deviceModel()));
+    return device;
 }
 
 void VisaDevice::setDeviceName(const QString &name)
@@ -482,12 +499,72 @@ void VisaDevice::queryWaveform(int channel, DataCallback callback)
         });
 }
 
-_CallbackReturnData VisaDevice::runScriptFunction(const QString &function, const QVariantList &,
-                                                  ScriptResult)
+_CallbackReturnData VisaDevice::runScriptFunction(const QString &function,
+                                                  const QVariantList &arguments,
+                                                  ScriptResult expected)
 {
-    // This build carries no script host yet: every script request fails.
-    qWarning() << "No script host to run" << function;
-    return {};
+    QJSEngine engine;
+    QList<QJSValue> values;
+    for (const QVariant &argument : arguments) {
+        values.append(argument.type() == QVariant::ByteArray
+                          ? VisaJsByteArray::wrap(&engine, argument.toByteArray())
+                          : engine.toScriptValue(argument));
+    }
+    const QJSValue value = callScriptFunction(&engine, function, values);
+
+    // Results are copied out before the engine takes its byte arrays along.
+    _CallbackReturnData result;
+    switch (expected) {
+        case ScriptResult::None:
+            break;
+        case ScriptResult::Bytes:
+            if (const VisaJsByteArray *bytes = VisaJsByteArray::fromScriptValue(value)) {
+                result.success = true;
+                result.data = bytes->bytes();
+            }
+            break;
+        case ScriptResult::Number:
+            result.success = value.isNumber();
+            if (result.success)
+                result.value = value.toNumber();
+            break;
+        case ScriptResult::Boolean:
+            result.success = value.isBool() && value.toBool();
+            break;
+    }
+    return result;
+}
+
+QJSValue VisaDevice::callScriptFunction(QJSEngine *engine, const QString &function,
+                                        const QList<QJSValue> &arguments)
+{
+    qDebug() << "##### Calling JS function '" << function << "'";
+    const QJSValue null(QJSValue::NullValue);
+    QJSValue driver;
+    if (!ScriptEvaluation::evaluate(*engine, m_coreApiScript, ScriptEvaluation::CoreApiPath) ||
+        !ScriptEvaluation::evaluate(*engine, m_script, QString(), &driver))
+        return null;
+
+    QJSValue global = engine->globalObject();
+    global.setProperty(QStringLiteral("VISA"), engine->newQObject(new VisaJsEngine(this, engine)));
+    global.setProperty(QStringLiteral("console"), engine->newQObject(new VisaJsConsole));
+    global.setProperty(QStringLiteral("QByteArray"),
+                       engine->newQObject(new VisaJsByteArrayStatic(engine)));
+
+    QJSValue callable = driver.property(function);
+    if (!callable.isCallable()) {
+        qDebug() << "Failed to find js function: " << function;
+        return null;
+    }
+    const QJSValue result = callable.call(arguments);
+    ScriptEvaluation::isUncaught(result, QString());
+    return result;
+}
+
+bool VisaDevice::isWaveformAvailable()
+{
+    return runScriptFunction(QStringLiteral("waveform_available"), {}, ScriptResult::Boolean)
+        .success;
 }
 
 void VisaDevice::privSendSetup(const QByteArray &setup)

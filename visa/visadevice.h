@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QJSValue>
+#include <QList>
 #include <QObject>
 #include <QStandardItem>
 #include <QString>
@@ -13,6 +15,8 @@
 #include <QVariantHash>
 
 #include <functional>
+
+class QJSEngine;
 
 // The outcome of one request task, copied by value from the worker thread to
 // the GUI thread.
@@ -65,6 +69,13 @@ public:
     // Closes the sessions.
     ~VisaDevice() override;
 
+    // A new device for an instrument record, owned by the caller: the class
+    // that the record's type code (and, for Tektronix, its model) asks for,
+    // the record loaded, and the driver script whose match_dso claims the
+    // DSO's identity with the highest priority (none: an empty script).
+    // GUI thread.
+    static VisaDevice *create(const QVariantHash &record);
+
     QString deviceName() const { return m_name; }
     QString deviceModel() const { return m_model; }
     QString deviceManufacturer() const { return m_manufacturer; }
@@ -80,6 +91,7 @@ public:
     // The driver script that serves setups, screenshots, measurements and
     // waveforms; with an empty text the class's own operations serve them.
     void setScript(const QString &script);
+    QString script() const { return m_script; }
 
     // The instrument record: "type", "serial", "ip", "title", "manufacturer",
     // "model", "revision", "ressource", "id" and "setups".
@@ -111,6 +123,20 @@ public:
     bool query(ViSession session, const QVariant &command, QByteArray &answer);
     // Sets the I/O timeout of the instrument session in milliseconds.
     void changeTimeout(int ms);
+    // The session that write, read and query are given for this instrument.
+    ViSession instrumentSession() const { return m_instrument; }
+
+    // Runs one driver script function against this device in engine, on the
+    // calling thread: evaluates the core API and the driver script, installs
+    // the globals VISA, console and QByteArray, and calls the function with
+    // arguments. Returns its value; null when a script failed to evaluate or
+    // has no such function; an error value when the function threw. Every
+    // failure is logged.
+    QJSValue callScriptFunction(QJSEngine *engine, const QString &function,
+                                const QList<QJSValue> &arguments);
+    // Asks the driver script's waveform_available synchronously, on the
+    // calling thread; true only for the boolean true.
+    bool isWaveformAvailable();
 
     // Requests: each returns at once. Commands are anything write accepts; a
     // command list is a QVariant holding a list (anything else is an empty list).
@@ -170,12 +196,15 @@ protected:
 
 private:
     // What a script-path request expects back from its script function.
-    enum class ScriptResult { None, Bytes, Number };
+    enum class ScriptResult { None, Bytes, Number, Boolean };
 
     template <typename Result, typename Task, typename Done>
     void startRequest(Task task, Done done);
 
-    // Runs one function of the driver script on the calling worker thread.
+    // Runs one function of the driver script in a fresh engine on the calling
+    // thread. Byte arrays among the arguments reach the script as byte-array
+    // objects. success tells whether the value has the expected type (for a
+    // boolean: whether it is true).
     _CallbackReturnData runScriptFunction(const QString &function, const QVariantList &arguments,
                                           ScriptResult expected);
 

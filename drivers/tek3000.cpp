@@ -1,0 +1,3 @@
+#include "drivers/tek3000.h"
+
+Tek3000::Tek3000(const QString &resource, QObject *parent) : Tektronix(resource, parent) {}

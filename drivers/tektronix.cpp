@@ -1,0 +1,6 @@
+#include "drivers/tektronix.h"
+
+Tektronix::Tektronix(const QString &resource, QObject *parent) : VisaDevice(resource, parent)
+{
+    setDeviceType(1);
+}

@@ -1,0 +1,72 @@
+#include "script/visajsengine.h"
+
+#include "script/visajsbytearray.h"
+#include "visa/visadevice.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <QThread>
+
+VisaJsEngine::VisaJsEngine(VisaDevice *device, QJSEngine *engine)
+    : m_device(device), m_engine(engine)
+{
+}
+
+bool VisaJsEngine::hasDevice() const
+{
+    if (!m_device)
+        qDebug() << "VisaDevice is null!";
+    return m_device;
+}
+
+void VisaJsEngine::changeTimeout(int ms)
+{
+    if (hasDevice())
+        m_device->changeTimeout(ms);
+}
+
+void VisaJsEngine::write(const QJSValue &data)
+{
+    if (!hasDevice())
+        return;
+    QByteArray bytes;
+    if (const VisaJsByteArray *array = VisaJsByteArray::fromScriptValue(data))
+        bytes = array->bytes();
+    else if (data.isString())
+        bytes = data.toString().toUtf8();
+    if (bytes.isEmpty()) {
+        qDebug() << "data is empty, nothing will be written to device!";
+        return;
+    }
+    if (!m_device->write(m_device->instrumentSession(), bytes))
+        qWarning() << "Failed to write data to visa device";
+}
+
+QJSValue VisaJsEngine::read()
+{
+    if (!hasDevice())
+        return QJSValue(QJSValue::NullValue);
+    QByteArray answer;
+    if (!m_device->read(m_device->instrumentSession(), answer))
+        qWarning() << "Failed to read data to visa device";
+    return VisaJsByteArray::wrap(m_engine, answer);
+}
+
+void VisaJsEngine::setLocaleC()
+{
+    if (hasDevice())
+        QLocale::setDefault(QLocale::c());
+}
+
+void VisaJsEngine::setLocaleSystem()
+{
+    if (hasDevice())
+        QLocale::setDefault(QLocale::system());
+}
+
+void VisaJsEngine::sleep(int ms)
+{
+    // A negative time would turn into an almost endless unsigned one.
+    if (hasDevice() && ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+
+class QJSEngine;
+class VisaDevice;
+
+// The script global VISA: a driver script's only way to the DSO. Runs on the
+// thread of the request that installed it and blocks there. Owned by the
+// script side; neither the device nor the engine is owned.
+class VisaJsEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    VisaJsEngine(VisaDevice *device, QJSEngine *engine);
+
+    // Every method logs "VisaDevice is null!" and does nothing without a device.
+    Q_INVOKABLE void changeTimeout(int ms);
+    // Writes a byte array's bytes, or a string's UTF-8 encoding, exactly as
+    // given. Anything else, or nothing, is not written; a failed write is
+    // logged. Never raises a script error.
+    Q_INVOKABLE void write(const QJSValue &data = QJSValue());
+    // One whole answer as a new byte array, terminator included; empty when
+    // the read failed or timed out.
+    Q_INVOKABLE QJSValue read();
+    // Switch the process-wide default locale, around number conversions.
+    Q_INVOKABLE void setLocaleC();
+    Q_INVOKABLE void setLocaleSystem();
+    // Blocks the script's thread without keeping a processor busy.
+    Q_INVOKABLE void sleep(int ms);
+
+private:
+    bool hasDevice() const;
+
+    VisaDevice *m_device;
+    QJSEngine *m_engine;
+};
