@@ -32,9 +32,10 @@ public:
 
     // Members taking a script value use its bytes: a byte array's bytes, a
     // string's UTF-8 encoding, or for a number the single byte of its low 8
-    // bits. Any other value changes nothing and is logged. Members that yield a
-    // byte array return a new object and leave this one unchanged.
-    Q_INVOKABLE void append(const QJSValue &v);
+    // bits. Any other value changes nothing and is logged; so does a missing
+    // one, which the script engine would otherwise raise as an error. Members
+    // that yield a byte array return a new object and leave this one unchanged.
+    Q_INVOKABLE void append(const QJSValue &v = QJSValue());
     Q_INVOKABLE QString at(int i) const;
     Q_INVOKABLE void chop(int n);
     Q_INVOKABLE void clear();
@@ -43,7 +44,7 @@ public:
     Q_INVOKABLE bool endsWith(const QString &s) const;
     Q_INVOKABLE int indexOf(char c, int from) const;
     Q_INVOKABLE int indexOf(char c) const;
-    Q_INVOKABLE void insert(int i, const QJSValue &v);
+    Q_INVOKABLE void insert(int i, const QJSValue &v = QJSValue());
     Q_INVOKABLE bool isEmpty() const;
     Q_INVOKABLE bool isNull() const;
     Q_INVOKABLE int lastIndexOf(const QJSValue &v, int from) const;
@@ -55,9 +56,9 @@ public:
     Q_INVOKABLE int length() const;
     Q_INVOKABLE QJSValue mid(int pos, int l) const;
     Q_INVOKABLE QJSValue mid(int pos) const;
-    Q_INVOKABLE void prepend(const QJSValue &v);
-    Q_INVOKABLE void push_back(const QJSValue &v);
-    Q_INVOKABLE void push_front(const QJSValue &v);
+    Q_INVOKABLE void prepend(const QJSValue &v = QJSValue());
+    Q_INVOKABLE void push_back(const QJSValue &v = QJSValue());
+    Q_INVOKABLE void push_front(const QJSValue &v = QJSValue());
     Q_INVOKABLE void remove(int pos, int len);
     Q_INVOKABLE QJSValue repeated(int times) const;
     Q_INVOKABLE void reserve(int size);
