@@ -22,6 +22,10 @@ double SimMeasurement::value(const SimSettings &settings, int channel, Quantity 
             return offset;
         case Rms:
             return std::sqrt(offset * offset + amplitude * amplitude / 2);
+        case Maximum:
+            return offset + amplitude;
+        case Minimum:
+            return offset - amplitude;
     }
     return 0;
 }
