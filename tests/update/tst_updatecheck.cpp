@@ -8,7 +8,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -41,6 +43,7 @@ private slots:
     void redirectFollowedAndPostedAgain();
     void redirectsBounded();
     void checkWhileChecking();
+    void requestRecordedBeforeAnswer();
     void credentials_data();
     void credentials();
     void unreachable();
@@ -256,6 +259,25 @@ void TestUpdateCheck::checkWhileChecking()
     QVERIFY(
         CheckLogger::instance()->logText().contains(QStringLiteral("Update already in progress")));
     QCOMPARE(server.requests().size(), 1);
+}
+
+void TestUpdateCheck::requestRecordedBeforeAnswer()
+{
+    // Tests read the record as soon as an answer is in; the server must have
+    // written it by then. The long pause after the first chunk of the answer
+    // makes a record written after answering show up as missing.
+    TestUpdateServer server;
+    QVERIFY(server.writeFile(QStringLiteral("big.bin"), QByteArray(64 * 1024, 'x')));
+    QVERIFY(server.start({QStringLiteral("--chunk-delay"), QStringLiteral("600000")}));
+    QNetworkAccessManager manager;
+    QScopedPointer<QNetworkReply> reply(
+        manager.get(QNetworkRequest(QUrl(server.url(QStringLiteral("/big.bin"))))));
+    QSignalSpy arrived(reply.data(), &QNetworkReply::readyRead);
+    QVERIFY(arrived.wait(20000));
+    const QList<QJsonObject> requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().value(QStringLiteral("path")).toString(), QStringLiteral("/big.bin"));
+    reply->abort();
 }
 
 void TestUpdateCheck::credentials_data()

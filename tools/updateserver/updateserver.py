@@ -181,6 +181,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def record(self, entry):
         if self.settings.record is None:
             return
+        # Closing the file hands the line to the system before the answer
+        # leaves, so a client that has its answer finds its request recorded.
         with self.settings.lock, self.settings.record.open("a", encoding="utf-8") as file:
             file.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
@@ -188,15 +190,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?", 1)[0]
         entry = {"method": self.command, "path": path,
                  "contentType": self.headers.get("Content-Type")}
-        status = self.answer_status(path, raw, entry)
+        status, data, headers = self.decide(path, raw, entry)
         entry["status"] = status
         self.record(entry)
+        self.reply(status, data, headers)
 
-    def answer_status(self, path, raw, entry):
+    def decide(self, path, raw, entry):
+        """Returns (status, body, headers) of the answer; fills entry."""
         if self.settings.auth and self.headers.get("Authorization") != self.settings.auth:
             entry["authorized"] = False
-            return self.reply(401, b"authentication required\n",
-                              {"WWW-Authenticate": 'Basic realm="Tarvik updates"'})
+            return (401, b"authentication required\n",
+                    {"WWW-Authenticate": 'Basic realm="Tarvik updates"'})
         if raw is not None:
             checked, problems = check_request(raw, self.settings.key)
             if self.headers.get("Content-Type") != "application/json":
@@ -204,18 +208,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry.update(checked)
             entry["problems"] = problems
             if problems:
-                return self.reply(400, ("\n".join(problems) + "\n").encode("utf-8"))
+                return 400, ("\n".join(problems) + "\n").encode("utf-8"), None
         if path in self.settings.redirects:
-            return self.reply(self.settings.redirect_status, b"",
-                              {"Location": self.settings.redirects[path]})
+            return (self.settings.redirect_status, b"",
+                    {"Location": self.settings.redirects[path]})
         file = (self.settings.root / path.lstrip("/")).resolve()
         if self.settings.root not in file.parents or not file.is_file():
-            return self.reply(404, b"not found\n")
+            return 404, b"not found\n", None
         data = file.read_bytes()
         if file.name == "feed.xml" and self.settings.wrong_digest:
             data = re.sub(rb'sha1="[^"]*"', b'sha1="' + b"0" * 40 + b'"', data)
         content_type = "application/xml" if file.suffix == ".xml" else "application/octet-stream"
-        return self.reply(200, data, {"Content-Type": content_type})
+        return 200, data, {"Content-Type": content_type}
 
     def reply(self, status, data, headers=None):
         self.send_response(status)
@@ -233,7 +237,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(self.settings.chunk_delay)
             self.wfile.write(data[start:start + CHUNK_SIZE])
             self.wfile.flush()
-        return status
 
 
 def decrypt_lines(key):
