@@ -11,7 +11,7 @@
 //
 // Runs with the product's logging: every line goes to the check report's memory.
 
-#include "instrumenttestbed.h"
+#include "tests/common/instrumenttestbed.h"
 
 #include "app/checklogger.h"
 #include "visa/visadevice.h"

@@ -1,5 +1,5 @@
-#include "instrumenttestbed.h"
-#include "reportlog.h"
+#include "tests/common/instrumenttestbed.h"
+#include "tests/common/reportlog.h"
 
 #include "app/checklogger.h"
 #include "visa/binaryblock.h"

@@ -1,4 +1,4 @@
-#include "reportlog.h"
+#include "tests/common/reportlog.h"
 
 #include "app/checklogger.h"
 

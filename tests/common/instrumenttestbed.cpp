@@ -1,8 +1,10 @@
-#include "instrumenttestbed.h"
+#include "tests/common/instrumenttestbed.h"
 
+#include "visa/visadevice.h"
 #include "visa/visalibrary.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QtGlobal>
 
 bool InstrumentTestBed::configure(const QStringList &statements)
@@ -35,4 +37,12 @@ bool InstrumentTestBed::startInstrument(const QString &address, const QStringLis
 void InstrumentTestBed::stopInstrument()
 {
     m_simulator.stop();
+}
+
+bool InstrumentTestBed::connectDevice(VisaDevice &device)
+{
+    constexpr int ConnectBoundMs = 20000;
+    QSignalSpy connectedChanged(&device, &VisaDevice::connectedChanged);
+    device.initSession();
+    return connectedChanged.wait(ConnectBoundMs) && device.connected();
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class VisaDevice;
+
 // The instrument side of the VISA tests: tools/lanvisa as the product's VISA
 // library (its configuration written here) and one tools/dsosim instrument on
 // a loopback address of the test's own.
@@ -33,6 +35,10 @@ public:
     bool startInstrument(const QString &address, const QStringList &options = {});
     void stopInstrument();
     qint64 instrumentProcessId() const { return m_simulator.processId(); }
+
+    // Opens device's sessions and waits (bounded) until it has identified the
+    // instrument; false when it did not connect.
+    static bool connectDevice(VisaDevice &device);
 
 private:
     QTemporaryDir m_directory;
