@@ -18,7 +18,7 @@ SimReply testBlock(SimContext &context)
     qint64 length = 0;
     if (!command.integerArgument(0, 0, MaxBlockSize, &length))
         return context.fail(-222, "Data out of range");
-    return context.blockReply(context.instrument().testPattern(int(length)));
+    return context.blockReply(SimInstrument::testPattern(length));
 }
 
 SimReply testHang(SimContext &)

@@ -11,11 +11,25 @@ SimContext::SimContext(SimInstrument &instrument, const ScpiCommand &command,
 
 SimReply SimContext::blockReply(const QByteArray &data) const
 {
-    const qint64 truncate = m_instrument.config().faults.truncateBlock;
-    const QByteArray header = ScpiBlock::header(data.size());
-    if (truncate < 0 || truncate >= data.size())
-        return SimReply::parts({header, data});
-    return SimReply::parts({header, data.left(int(truncate))});
+    return blockReply(QVector<QByteArray>{data});
+}
+
+SimReply SimContext::blockReply(const QVector<QByteArray> &data) const
+{
+    qint64 length = 0;
+    for (const QByteArray &part : data)
+        length += part.size();
+    QVector<QByteArray> parts{ScpiBlock::header(length)};
+    qint64 left = m_instrument.config().faults.truncateBlock;
+    if (left < 0)
+        left = length;
+    for (const QByteArray &part : data) {
+        if (left <= 0)
+            break;
+        parts.append(left >= part.size() ? part : part.left(int(left)));
+        left -= part.size();
+    }
+    return SimReply::parts(parts);
 }
 
 SimReply SimContext::fail(int code, const QByteArray &message) const

@@ -23,6 +23,8 @@ public:
     // data as a definite-length block; when the instrument is told to
     // truncate blocks, fewer data bytes follow than the header announces.
     SimReply blockReply(const QByteArray &data) const;
+    // The same for data given as shared parts.
+    SimReply blockReply(const QVector<QByteArray> &data) const;
     // Records a SCPI error (e.g. -109, "Missing parameter") and answers nothing.
     SimReply fail(int code, const QByteArray &message) const;
 

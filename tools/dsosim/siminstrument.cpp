@@ -2,8 +2,6 @@
 
 #include <QLoggingCategory>
 
-#include <cstring>
-
 #include "tools/dsosim/scpicommand.h"
 #include "tools/dsosim/scpiscanner.h"
 #include "tools/dsosim/simcontext.h"
@@ -15,6 +13,23 @@ namespace {
 
 // IEEE 488.2 instruments keep a short error queue and report overflow.
 constexpr int MaxErrors = 32;
+// The output queue of one program message; a query whose answer does not fit
+// any more is refused with an error rather than growing the process.
+constexpr qint64 MaxAnswerSize = 1024 * 1024 * 1024;
+// A whole number of 256-byte cycles, so that consecutive copies continue the
+// pattern.
+constexpr int PatternChunkSize = 1024 * 1024;
+
+const QByteArray &patternChunk()
+{
+    static const QByteArray chunk = []() {
+        QByteArray bytes(PatternChunkSize, Qt::Uninitialized);
+        for (int i = 0; i < PatternChunkSize; ++i)
+            bytes[i] = char(i);
+        return bytes;
+    }();
+    return chunk;
+}
 
 QByteArray garbageIdentity()
 {
@@ -80,6 +95,14 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
         response.never = true;
     if (reply.kind() != SimReply::Answer)
         return;
+    qint64 size = 1;  // the separator
+    for (const QByteArray &part : reply.answer())
+        size += part.size();
+    if (size > MaxAnswerSize - response.size) {
+        pushError(-225, "Out of memory");
+        return;
+    }
+    response.size += size;
     if (!response.parts.isEmpty())
         response.parts.append(QByteArrayLiteral(";"));
     response.parts += reply.answer();
@@ -100,19 +123,16 @@ QByteArray SimInstrument::identity() const
     return identity;
 }
 
-QByteArray SimInstrument::testPattern(int length)
+QVector<QByteArray> SimInstrument::testPattern(qint64 length)
 {
-    if (m_testPattern.size() != length) {
-        m_testPattern = QByteArray(length, Qt::Uninitialized);
-        char *data = m_testPattern.data();
-        const int cycle = qMin(length, 256);
-        for (int i = 0; i < cycle; ++i)
-            data[i] = char(i);
-        // The pattern repeats every 256 bytes: double the filled part.
-        for (int filled = cycle; filled < length; filled *= 2)
-            memcpy(data + filled, data, size_t(qMin(filled, length - filled)));
-    }
-    return m_testPattern;
+    const QByteArray &chunk = patternChunk();
+    QVector<QByteArray> parts;
+    parts.fill(chunk, int(length / PatternChunkSize));
+    const int rest = int(length % PatternChunkSize);
+    // The chunk lives as long as the process, so the rest may refer to it.
+    if (rest > 0)
+        parts.append(QByteArray::fromRawData(chunk.constData(), rest));
+    return parts;
 }
 
 void SimInstrument::pushError(int code, const QByteArray &message)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QQueue>
+#include <QVector>
 
 #include "tools/dsosim/instrumentconfig.h"
 #include "tools/dsosim/scpipattern.h"
@@ -32,9 +33,10 @@ public:
     SimSettings &settings() { return m_settings; }
     SimFileSystem &fileSystem() { return m_fileSystem; }
 
-    // length bytes where byte i is i modulo 256. The last pattern is kept, so
-    // repeated requests for one size share one buffer.
-    QByteArray testPattern(int length);
+    // length bytes where byte i is i modulo 256, as parts that all share one
+    // buffer of a fixed size: blocks of any size and number cost no memory of
+    // their own.
+    static QVector<QByteArray> testPattern(qint64 length);
 
     void pushError(int code, const QByteArray &message);
     // "<code>,\"<message>\"", oldest first; "0,\"No error\"" when none is left.
@@ -54,5 +56,4 @@ private:
     SimSettings m_settings;
     SimFileSystem m_fileSystem;
     QQueue<QByteArray> m_errors;
-    QByteArray m_testPattern;
 };

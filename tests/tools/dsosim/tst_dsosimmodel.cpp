@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QImage>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include "tools/dsosim/genericfamily.h"
@@ -27,6 +28,7 @@ private slots:
     void genericAnswers_data();
     void genericAnswers();
     void blockIsPatternWithLineFeed();
+    void largeBlocksShareOnePattern();
     void faultsSpoilAnswers_data();
     void faultsSpoilAnswers();
     void familyTablePlugsIn();
@@ -109,9 +111,62 @@ void TestDsosimModel::blockIsPatternWithLineFeed()
         if (answer.at(header.size() + i) != char(i % 256))
             QFAIL(qPrintable(QStringLiteral("byte %1 is wrong").arg(i)));
     }
-    // A second request of that size shares the buffer of the first.
-    const SimResponse again = instrument.execute("TEST:BLOCK? " + QByteArray::number(size));
-    QCOMPARE(again.parts.at(1).constData(), instrument.testPattern(size).constData());
+}
+
+namespace {
+
+// The byte at offset in the answer made of parts.
+char byteAt(const QVector<QByteArray> &parts, qint64 offset)
+{
+    for (const QByteArray &part : parts) {
+        if (offset < part.size())
+            return part.at(int(offset));
+        offset -= part.size();
+    }
+    return '\0';
+}
+
+}  // namespace
+
+void TestDsosimModel::largeBlocksShareOnePattern()
+{
+    // Several large blocks in one message; the last one no longer fits into
+    // the instrument's output and is refused with an error.
+    SimInstrument instrument(GenericFamily::family(), genericConfig());
+    const QByteArray sizes[] = {"536870912", "500000000", "200000000"};
+    const SimResponse response =
+        instrument.execute("TEST:BLOCK? " + sizes[0] + ";TEST:BLOCK? " + sizes[1] +
+                           ";TEST:BLOCK? " + sizes[2] + ";SYST:ERR?");
+    const QByteArray error = "-225,\"Out of memory\"\n";
+    const qint64 first = 2 + 9 + 536870912;
+    const qint64 second = 2 + 9 + 500000000;
+    qint64 total = 0;
+    for (const QByteArray &part : response.parts)
+        total += part.size();
+    QCOMPARE(total, first + 1 + second + 1 + error.size());
+
+    // Every data byte comes from one shared buffer of the pattern: the
+    // distinct memory behind the answer stays small whatever the sizes.
+    QSet<const char *> buffers;
+    qint64 distinctBytes = 0;
+    for (const QByteArray &part : response.parts) {
+        if (!buffers.contains(part.constData()))
+            distinctBytes += part.size();
+        buffers.insert(part.constData());
+    }
+    QVERIFY2(distinctBytes < 8 * 1024 * 1024, qPrintable(QString::number(distinctBytes)));
+
+    QCOMPARE(byteAt(response.parts, 0), '#');
+    QCOMPARE(byteAt(response.parts, first), ';');
+    QCOMPARE(byteAt(response.parts, first + 1 + 11), '\0');
+    for (const qint64 offset : {qint64(0), qint64(255), qint64(1048576 + 17), qint64(499999999)}) {
+        QCOMPARE(byteAt(response.parts, 11 + offset), char(offset % 256));
+        QCOMPARE(byteAt(response.parts, first + 1 + 11 + offset), char(offset % 256));
+    }
+    QByteArray tail;
+    for (qint64 i = first + 1 + second; i < total; ++i)
+        tail += byteAt(response.parts, i);
+    QCOMPARE(tail, ";" + error);
 }
 
 void TestDsosimModel::faultsSpoilAnswers_data()
