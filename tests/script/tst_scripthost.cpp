@@ -132,6 +132,9 @@ void TestScriptHost::requestOutcome_data()
                             << 2.5 << QString();
     QTest::newRow("zero is a value")
         << measuring("return 0;") << Request::Measure << true << 0.0 << QString();
+    // A negative time must not turn into an endless sleep of the worker.
+    QTest::newRow("negative sleep")
+        << measuring("VISA.sleep(-1); return 3;") << Request::Measure << true << 3.0 << QString();
     QTest::newRow("numeric string is no number")
         << measuring("return \"1.5\";") << Request::Measure << false << 0.0 << QString();
     QTest::newRow("string is no byte array")
