@@ -88,13 +88,15 @@ ViStatus Vxi11Link::coreCall(std::uint32_t procedure, const Args &args, std::siz
     return fromRpc(result);
 }
 
-ViStatus Vxi11Link::decoded(bool ok, std::int32_t error)
+template <typename Result, typename... Bounds>
+ViStatus Vxi11Link::decodeResult(XdrReader &results, Result &result, Bounds... bounds)
 {
-    if (!ok) {
+    // The error field holds something only once the result is decoded.
+    if (!result.decode(results, bounds...)) {
         m_core.close();
         return VI_ERROR_IO;
     }
-    return fromDeviceError(error);
+    return fromDeviceError(result.error);
 }
 
 template <typename Args>
@@ -103,7 +105,7 @@ ViStatus Vxi11Link::simpleCall(std::uint32_t procedure, const Args &args, Deadli
     vxi11::DeviceError resp;
     XdrReader results(nullptr, 0);
     const ViStatus status = coreCall(procedure, args, SmallReply, deadline, results);
-    return status == VI_SUCCESS ? decoded(resp.decode(results), resp.error) : status;
+    return status == VI_SUCCESS ? decodeResult(results, resp) : status;
 }
 
 ViStatus Vxi11Link::open(const TcpConnection::Address &address, const Options &options,
@@ -159,7 +161,7 @@ ViStatus Vxi11Link::open(const TcpConnection::Address &address, const Options &o
     ViStatus status =
         self->coreCall(vxi11::ProcCreateLink, parms, SmallReply, linkDeadline, results);
     if (status == VI_SUCCESS) {
-        status = self->decoded(resp.decode(results), resp.error);
+        status = self->decodeResult(results, resp);
     }
     if (status < VI_SUCCESS) {
         return status;
@@ -189,7 +191,7 @@ ViStatus Vxi11Link::write(const std::uint8_t *data, std::size_t size, std::size_
         XdrReader results(nullptr, 0);
         ViStatus status = coreCall(vxi11::ProcDeviceWrite, parms, SmallReply, reply, results);
         if (status == VI_SUCCESS) {
-            status = decoded(resp.decode(results), resp.error);
+            status = decodeResult(results, resp);
         }
         if (status < VI_SUCCESS) {
             return status;
@@ -222,7 +224,7 @@ ViStatus Vxi11Link::read(std::uint8_t *buffer, std::size_t size, std::size_t &re
         ViStatus status = coreCall(vxi11::ProcDeviceRead, parms, wanted, reply, results);
         if (status == VI_SUCCESS) {
             // More data than asked for is a protocol violation, not a bigger answer.
-            status = decoded(resp.decode(results, std::uint32_t(wanted)), resp.error);
+            status = decodeResult(results, resp, std::uint32_t(wanted));
         }
         if (status < VI_SUCCESS) {
             return status;
@@ -258,7 +260,7 @@ ViStatus Vxi11Link::readStb(ViUInt16 &stb, std::uint32_t timeoutMs)
     ViStatus status = coreCall(vxi11::ProcDeviceReadStb, parms, SmallReply,
                                Deadline::afterVisaTimeout(timeoutMs, ReplyGrace), results);
     if (status == VI_SUCCESS) {
-        status = decoded(resp.decode(results), resp.error);
+        status = decodeResult(results, resp);
     }
     if (status == VI_SUCCESS) {
         stb = ViUInt16(resp.stb);

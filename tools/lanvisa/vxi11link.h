@@ -47,8 +47,10 @@ private:
     // A procedure whose result is a bare Device_Error.
     template <typename Args>
     ViStatus simpleCall(std::uint32_t procedure, const Args &args, Deadline deadline);
-    // The status of a decoded result; an undecodable one ends the link.
-    ViStatus decoded(bool ok, std::int32_t error);
+    // Decodes a result (decode(results, bounds...)) and returns the status of
+    // its error field; an undecodable result ends the link.
+    template <typename Result, typename... Bounds>
+    ViStatus decodeResult(oncrpc::XdrReader &results, Result &result, Bounds... bounds);
     ViStatus fromRpc(RpcClient::Result result);
     void abortCall();
 

@@ -1,4 +1,5 @@
 #include "tests/common/dsosimprocess.h"
+#include "tests/common/hostileserver.h"
 #include "visa/visatypes.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,14 @@ namespace {
 const QString simAddress = QStringLiteral("127.0.0.41");
 const QString dropAddress = QStringLiteral("127.0.0.42");
 const QString frozenAddress = QStringLiteral("127.0.0.43");
+// An instrument whose lock and link table the tests fill, one that stalls in
+// the middle of answers, and the hostile servers.
+const QString lockAddress = QStringLiteral("127.0.0.100");
+const QString stallAddress = QStringLiteral("127.0.0.101");
+const QString hostileAddress = QStringLiteral("127.0.0.102");
 const QString portmapperPort = QStringLiteral("11141");
+// Generous bound of waits for events of another thread.
+constexpr int EventBoundMs = 60000;
 const QByteArray simIdentity = "LANVISA,SIM-A,0001,1.0";
 
 // The 25 functions, resolved from the built libvisa.so as the product does.
@@ -176,6 +184,11 @@ private slots:
     void statusDescriptionsAndStaleHandles();
     void concurrentSessions();
     void oneSessionFromTwoThreads();
+    void exclusiveOpenOfLockedDeviceFails();
+    void lockedDeviceRefuses_data();
+    void lockedDeviceRefuses();
+    void fullLinkTableFailsOpen();
+    void ioErrorEndingTheAnswerFailsRead();
 
 private:
     // Writes a configuration file, points the library at it and opens a
@@ -186,6 +199,11 @@ private:
     // but the last is recorded.
     ViStatus query(ViSession vi, const QString &resource, const QByteArray &text,
                    QByteArray &answer, ViUInt32 chunk = 51200, QList<ViStatus> *statuses = nullptr);
+
+    // A resource of kind ("INSTR" or "SOCKET") on address.
+    static QString resourceAt(const QString &address, const QString &kind);
+    // dsosim's arguments for the test instrument on address.
+    static QStringList simArguments(const QString &address, const QStringList &faults = {});
 
     QLibrary m_library;
     QTemporaryDir m_dir;
@@ -746,6 +764,133 @@ void TestLanVisa::oneSessionFromTwoThreads()
     QVERIFY(poller->wait(30000));
     delete poller;
     QCOMPARE(failures.load(), 0);
+    visa.viClose(rm);
+}
+
+QStringList TestLanVisa::simArguments(const QString &address, const QStringList &faults)
+{
+    return QStringList{"--listen",          address,       "--family",
+                       "generic",           "--idn",       QString::fromLatin1(simIdentity),
+                       "--portmapper-port", portmapperPort} +
+           faults;
+}
+
+QString TestLanVisa::resourceAt(const QString &address, const QString &kind)
+{
+    return kind == QLatin1String("SOCKET") ? "TCPIP::" + address + "::5025::SOCKET"
+                                           : "TCPIP::" + address + "::INSTR";
+}
+
+void TestLanVisa::exclusiveOpenOfLockedDeviceFails()
+{
+    DsoSimProcess sim;
+    QVERIFY(sim.start(simArguments(lockAddress)));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QByteArray resource = resourceAt(lockAddress, "INSTR").toLatin1();
+    ViSession holder = VI_NULL;
+    QCOMPARE(visa.viOpen(rm, resource.constData(), VI_EXCLUSIVE_LOCK, 0, &holder), VI_SUCCESS);
+    ViSession second = VI_NULL;
+    QCOMPARE(visa.viOpen(rm, resource.constData(), VI_EXCLUSIVE_LOCK, 0, &second),
+             VI_ERROR_RSRC_LOCKED);
+    QCOMPARE(second, ViSession(VI_NULL));
+    // The lock goes with its holder.
+    QCOMPARE(visa.viClose(holder), VI_SUCCESS);
+    QCOMPARE(visa.viOpen(rm, resource.constData(), VI_EXCLUSIVE_LOCK, 0, &second), VI_SUCCESS);
+    visa.viClose(rm);
+}
+
+void TestLanVisa::lockedDeviceRefuses_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<ViStatus>("status");
+    QTest::newRow("viLock") << "viLock" << VI_ERROR_RSRC_LOCKED;
+    QTest::newRow("viUnlock") << "viUnlock" << VI_ERROR_SESN_NLOCKED;
+    QTest::newRow("viWrite") << "viWrite" << VI_ERROR_RSRC_LOCKED;
+    // Refused at once, not polled until the timeout.
+    QTest::newRow("viRead") << "viRead" << VI_ERROR_RSRC_LOCKED;
+}
+
+void TestLanVisa::lockedDeviceRefuses()
+{
+    QFETCH(QString, operation);
+    QFETCH(ViStatus, status);
+    DsoSimProcess sim;
+    QVERIFY(sim.start(simArguments(lockAddress)));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(lockAddress, "INSTR");
+    const ViSession holder = openSession(rm, resource);
+    const ViSession other = openSession(rm, resource);
+    QVERIFY(holder && other);
+    QCOMPARE(visa.viSetAttribute(other, VI_ATTR_TMO_VALUE, 10000), VI_SUCCESS);
+    QCOMPARE(visa.viLock(holder, VI_EXCLUSIVE_LOCK, 0, nullptr, nullptr), VI_SUCCESS);
+
+    char buffer[256] = {};
+    ViUInt32 count = 0;
+    const QMap<QString, std::function<ViStatus()>> operations = {
+        {"viLock", [&] { return visa.viLock(other, VI_EXCLUSIVE_LOCK, 0, nullptr, nullptr); }},
+        {"viUnlock", [&] { return visa.viUnlock(other); }},
+        {"viWrite",
+         [&] { return visa.viWrite(other, reinterpret_cast<ViConstBuf>("*IDN?"), 5, &count); }},
+        {"viRead",
+         [&] {
+             return visa.viRead(other, reinterpret_cast<ViBuf>(buffer), sizeof buffer, &count);
+         }},
+    };
+    QCOMPARE(operations.value(operation)(), status);
+    QCOMPARE(count, 0u);
+
+    // The holder's own calls pass, and once it unlocks the other's pass too.
+    QByteArray answer;
+    QCOMPARE(query(holder, resource, "*IDN?", answer), VI_SUCCESS);
+    QCOMPARE(visa.viUnlock(holder), VI_SUCCESS);
+    QCOMPARE(visa.viUnlock(holder), VI_ERROR_SESN_NLOCKED);
+    QCOMPARE(query(other, resource, "*IDN?", answer), VI_SUCCESS);
+    QCOMPARE(answer, simIdentity + '\n');
+    visa.viClose(rm);
+}
+
+void TestLanVisa::fullLinkTableFailsOpen()
+{
+    DsoSimProcess sim;
+    QVERIFY(sim.start(simArguments(lockAddress)));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QByteArray resource = resourceAt(lockAddress, "INSTR").toLatin1();
+    // The simulator holds a few dozen links; far more are asked for.
+    constexpr int Attempts = 200;
+    QList<ViSession> sessions;
+    ViStatus status = VI_SUCCESS;
+    while (sessions.size() < Attempts && status == VI_SUCCESS) {
+        ViSession vi = VI_NULL;
+        status = visa.viOpen(rm, resource.constData(), VI_NULL, VI_NULL, &vi);
+        if (status == VI_SUCCESS)
+            sessions.append(vi);
+        else
+            QCOMPARE(vi, ViSession(VI_NULL));
+    }
+    QCOMPARE(status, VI_ERROR_ALLOC);
+    QVERIFY(!sessions.isEmpty());
+    // Every session that did open has a link of its own.
+    QByteArray answer;
+    QCOMPARE(query(sessions.last(), QString::fromLatin1(resource), "*IDN?", answer), VI_SUCCESS);
+    QCOMPARE(answer, simIdentity + '\n');
+    visa.viClose(rm);
+}
+
+void TestLanVisa::ioErrorEndingTheAnswerFailsRead()
+{
+    HostileServer server(HostileServer::Scenario::IoErrorAtEnd);
+    QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(hostileAddress, "INSTR");
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QByteArray answer;
+    QCOMPARE(query(vi, resource, "*IDN?", answer), VI_ERROR_IO);
+    QVERIFY(answer.isEmpty());
     visa.viClose(rm);
 }
 
