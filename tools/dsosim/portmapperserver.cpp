@@ -14,16 +14,18 @@ namespace {
 
 // Portmapper calls are small; anything larger is not one.
 constexpr std::size_t MaxCallSize = 1024;
+// What the calls being received on all connections may hold together.
+constexpr qint64 MaxUnfinishedBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
-PortmapperServer::PortmapperServer(QObject *parent) : QObject(parent)
+PortmapperServer::PortmapperServer(QObject *parent) : QObject(parent), m_budget(MaxUnfinishedBytes)
 {
     connect(&m_tcp, &QTcpServer::newConnection, this, [this]() {
         while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             new RpcConnection(
-                socket, MaxCallSize,
+                socket, MaxCallSize, m_budget,
                 [this](RpcConnection &connection, const CallHeader &call, XdrReader &args) {
                     XdrWriter writer;
                     writer.beginRecord();

@@ -6,6 +6,7 @@
 #include <QUdpSocket>
 #include <QVector>
 
+#include "tools/dsosim/memorybudget.h"
 #include "tools/oncrpc/rpcmessage.h"
 #include "tools/oncrpc/xdrreader.h"
 
@@ -47,6 +48,8 @@ private:
 
     QVector<Registration> m_registrations;
     QHostAddress m_broadcastAddress;
+    // Before m_tcp: the connections that hold part of it go first.
+    MemoryBudget m_budget;
     QTcpServer m_tcp;
     QUdpSocket m_udp;
     QUdpSocket m_broadcast;

@@ -10,6 +10,7 @@
 #include "tools/oncrpc/xdrreader.h"
 
 class AnswerQueue;
+class MemoryBudget;
 class QTcpSocket;
 class SocketFeeder;
 
@@ -19,7 +20,9 @@ class SocketFeeder;
 // later, as a waiting device_read does) and the reply has left, so a client
 // that does not read stalls only itself. A record above the size bound or a
 // call that does not decode closes the connection, since the stream cannot
-// be trusted any more.
+// be trusted any more. The record being received holds memory of a budget
+// shared with the other connections; a connection that would exceed it is
+// closed too.
 class RpcConnection : public QObject
 {
     Q_OBJECT
@@ -28,8 +31,10 @@ public:
     using CallHandler = std::function<void(
         RpcConnection &connection, const oncrpc::CallHeader &call, oncrpc::XdrReader &args)>;
 
-    // Lives as long as socket, its parent.
-    RpcConnection(QTcpSocket *socket, std::size_t maxRecordSize, CallHandler handler);
+    // Lives as long as socket, its parent; budget outlives it.
+    RpcConnection(QTcpSocket *socket, std::size_t maxRecordSize, MemoryBudget &budget,
+                  CallHandler handler);
+    ~RpcConnection() override;
 
     // Replies to the current call with the record begun in writer.
     void reply(oncrpc::XdrWriter &writer);
@@ -48,12 +53,18 @@ private:
     void replied();
     void dropIfDue();
     void closeNow(const char *why);
+    // Brings the budget in line with what the record buffer holds above the
+    // part every connection keeps;
+    // false when the budget has no room for it.
+    bool accountBuffer();
     void send(const std::vector<std::uint8_t> &bytes);
 
     QTcpSocket *m_socket;
     SocketFeeder *m_feeder;
     CallHandler m_handler;
     oncrpc::RecordAssembler m_assembler;
+    MemoryBudget &m_budget;
+    qint64 m_accounted = 0;
     qint64 m_calls = 0;
     qint64 m_dropAfter = -1;
     bool m_awaitingReply = false;

@@ -16,6 +16,13 @@ namespace {
 // One message (a setup upload included) is never larger.
 constexpr int MaxMessageSize = 128 * 1024 * 1024;
 constexpr std::size_t MaxLinks = 64;
+constexpr int MaxLinksPerConnection = 16;
+// Per channel; more are closed as soon as they are accepted.
+constexpr int MaxConnections = 128;
+// What all unfinished messages of the instrument may hold together, and the
+// same for the RPC records being received; one message or record of the
+// largest size still fits.
+constexpr qint64 MaxUnfinishedBytes = 256 * 1024 * 1024;
 // io_timeout is a client's wish; a day is the longest wait it gets.
 constexpr quint32 MaxIoTimeoutMs = 24 * 3600 * 1000;
 // Room for the RPC and device_write headers around maxRecvSize data bytes.
@@ -37,14 +44,23 @@ void replyResult(RpcConnection &connection, quint32 xid, const Result &result)
 }  // namespace
 
 Vxi11Server::Vxi11Server(SimInstrument &instrument, QObject *parent)
-    : QObject(parent), m_instrument(instrument)
+    : QObject(parent),
+      m_instrument(instrument),
+      m_messageBudget(MaxUnfinishedBytes),
+      m_recordBudget(MaxUnfinishedBytes)
 {
     const auto accept = [this](QTcpServer &server, std::size_t maxRecord, qint64 dropAfter,
                                auto handler) {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (server.findChildren<RpcConnection *>().size() >= MaxConnections) {
+                qWarning("dsosim: more than %d VXI-11 connections, closing one from %s",
+                         MaxConnections, qPrintable(socket->peerAddress().toString()));
+                socket->abort();
+                continue;
+            }
             auto *connection = new RpcConnection(
-                socket, maxRecord,
+                socket, maxRecord, m_recordBudget,
                 [this, handler](RpcConnection &c, const CallHeader &call, XdrReader &args) {
                     (this->*handler)(c, call, args);
                 });
@@ -148,7 +164,7 @@ void Vxi11Server::createLink(RpcConnection &connection, quint32 xid, XdrReader &
     if (!parms.decode(args))
         return replyStatus(connection, ReplyHeader::acceptedWith(xid, AcceptStat::GarbageArgs));
     vxi11::CreateLinkResp result;
-    if (m_links.size() >= MaxLinks) {
+    if (m_links.size() >= MaxLinks || linkCount(connection) >= MaxLinksPerConnection) {
         result.error = vxi11::OutOfResources;
     } else if (parms.lockDevice && m_lockHolder != 0) {
         result.error = vxi11::DeviceLockedByAnotherLink;
@@ -182,8 +198,13 @@ void Vxi11Server::deviceWrite(RpcConnection &connection, quint32 xid, XdrReader 
         result.error = locked;
     } else if (link->message.size() + qint64(parms.data.size) > MaxMessageSize) {
         qWarning("dsosim: VXI-11 message above %d bytes dropped", MaxMessageSize);
-        link->message.clear();
+        discardMessage(*link);
         result.error = vxi11::IoError;
+    } else if (!m_messageBudget.take(qint64(parms.data.size))) {
+        qWarning("dsosim: unfinished VXI-11 messages above %lld bytes, one dropped",
+                 MaxUnfinishedBytes);
+        discardMessage(*link);
+        result.error = vxi11::OutOfResources;
     } else {
         link->message.append(reinterpret_cast<const char *>(parms.data.data), int(parms.data.size));
         result.size = quint32(parms.data.size);
@@ -196,7 +217,7 @@ void Vxi11Server::deviceWrite(RpcConnection &connection, quint32 xid, XdrReader 
 void Vxi11Server::runMessage(Link &link)
 {
     const SimResponse response = m_instrument.execute(link.message);
-    link.message.clear();
+    discardMessage(link);
     link.delivered = 0;
     // A new message discards what the previous one left unread.
     link.answer.assign(response.hasAnswer() ? response.parts : QVector<QByteArray>());
@@ -339,7 +360,7 @@ void Vxi11Server::linkCall(RpcConnection &connection, const CallHeader &call, Xd
         case vxi11::ProcDeviceClear:
             result.error = lockError(*link);
             if (result.error == vxi11::NoError) {
-                link->message.clear();
+                discardMessage(*link);
                 link->answer.clear();
             }
             break;
@@ -356,9 +377,7 @@ void Vxi11Server::linkCall(RpcConnection &connection, const CallHeader &call, Xd
                 result.error = vxi11::NoLockHeldByThisLink;
             break;
         default:  // destroy_link
-            if (m_lockHolder == lid)
-                m_lockHolder = 0;
-            m_links.erase(lid);
+            eraseLink(lid);
             break;
     }
     replyResult(connection, call.xid, result);
@@ -379,15 +398,40 @@ void Vxi11Server::refuse(RpcConnection &connection, const CallHeader &call)
 
 void Vxi11Server::dropOrphanedLinks()
 {
-    for (auto it = m_links.begin(); it != m_links.end();) {
-        if (it->second->owner.isNull()) {
-            if (m_lockHolder == it->first)
-                m_lockHolder = 0;
-            it = m_links.erase(it);
-        } else {
-            ++it;
-        }
+    QVector<qint32> orphans;
+    for (const auto &[id, link] : m_links) {
+        if (link->owner.isNull())
+            orphans.append(id);
     }
+    for (const qint32 id : orphans)
+        eraseLink(id);
+}
+
+void Vxi11Server::eraseLink(qint32 id)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end())
+        return;
+    if (m_lockHolder == id)
+        m_lockHolder = 0;
+    discardMessage(*it->second);
+    m_links.erase(it);
+}
+
+void Vxi11Server::discardMessage(Link &link)
+{
+    m_messageBudget.give(link.message.size());
+    link.message = QByteArray();
+}
+
+int Vxi11Server::linkCount(const RpcConnection &connection) const
+{
+    int count = 0;
+    for (const auto &entry : m_links) {
+        if (entry.second->owner.data() == &connection)
+            ++count;
+    }
+    return count;
 }
 
 qint64 Vxi11Server::deliverable(const Link &link) const

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "tools/dsosim/answerqueue.h"
+#include "tools/dsosim/memorybudget.h"
 #include "tools/oncrpc/rpcmessage.h"
 #include "tools/oncrpc/xdrreader.h"
 
@@ -24,6 +25,9 @@ class SimInstrument;
 // last), waiting up to io_timeout for an answer that is late or never comes
 // (error 15), and device_abort on the abort channel ends such a wait (error
 // 23). A link belongs to the connection that created it and dies with it.
+// Connections per channel and links per connection are capped, the messages
+// being collected share one bound on memory and the RPC records being
+// received another, so no client can make the simulator grow without limit.
 class Vxi11Server : public QObject
 {
     Q_OBJECT
@@ -77,6 +81,10 @@ private:
     // Answers calls the simulator does not support with error 8.
     static void refuse(RpcConnection &connection, const oncrpc::CallHeader &call);
     void dropOrphanedLinks();
+    // Erases the link and gives back what its message held.
+    void eraseLink(qint32 id);
+    void discardMessage(Link &link);
+    int linkCount(const RpcConnection &connection) const;
 
     // Bytes of the link's answer that may be read now: all of the rest, or
     // fewer when the answer stalls in the middle.
@@ -86,6 +94,10 @@ private:
     static void replyStatus(RpcConnection &connection, const oncrpc::ReplyHeader &header);
 
     SimInstrument &m_instrument;
+    // Declared before the links and the servers: everything that holds part
+    // of them goes first.
+    MemoryBudget m_messageBudget;
+    MemoryBudget m_recordBudget;
     std::map<qint32, std::unique_ptr<Link>> m_links;
     qint32 m_nextLinkId = 1;
     qint32 m_lockHolder = 0;  // 0: unlocked

@@ -5,6 +5,13 @@
 
 namespace oncrpc {
 
+namespace {
+
+// The first room a fragment gets; later the buffer doubles.
+constexpr std::size_t FirstGrowth = 64 * 1024;
+
+}  // namespace
+
 std::size_t RecordAssembler::feed(const std::uint8_t *data, std::size_t size)
 {
     std::size_t used = 0;
@@ -29,8 +36,11 @@ RecordAssembler::Window RecordAssembler::window()
     if (!m_inFragment) {
         return {m_header + m_headerFill, 4 - m_headerFill};
     }
-    const std::size_t end = m_record.size();
-    return {m_record.data() + end - m_fragmentLeft, m_fragmentLeft};
+    if (m_record.size() == m_filled) {
+        const std::size_t growth = std::min(m_fragmentLeft, std::max(FirstGrowth, m_filled));
+        m_record.resize(m_filled + growth);
+    }
+    return {m_record.data() + m_filled, std::min(m_fragmentLeft, m_record.size() - m_filled)};
 }
 
 void RecordAssembler::commit(std::size_t n)
@@ -45,7 +55,9 @@ void RecordAssembler::commit(std::size_t n)
         }
         return;
     }
-    m_fragmentLeft -= std::min(n, m_fragmentLeft);
+    const std::size_t taken = std::min({n, m_fragmentLeft, m_record.size() - m_filled});
+    m_filled += taken;
+    m_fragmentLeft -= taken;
     if (m_fragmentLeft == 0) {
         m_inFragment = false;
         m_complete = m_lastFragment;
@@ -60,7 +72,7 @@ void RecordAssembler::headerComplete()
     const std::size_t length = header & 0x7FFFFFFFu;
     m_headerFill = 0;
     m_lastFragment = (header & 0x80000000u) != 0;
-    if (length > m_maxRecordSize - std::min(m_maxRecordSize, m_record.size())) {
+    if (length > m_maxRecordSize - std::min(m_maxRecordSize, m_filled)) {
         m_failed = true;
         return;
     }
@@ -68,8 +80,6 @@ void RecordAssembler::headerComplete()
         m_complete = m_lastFragment;
         return;
     }
-    // The buffer grows only by what the bounded header announced.
-    m_record.resize(m_record.size() + length);
     m_fragmentLeft = length;
     m_inFragment = true;
 }
@@ -77,12 +87,19 @@ void RecordAssembler::headerComplete()
 void RecordAssembler::reset()
 {
     m_record.clear();
+    m_filled = 0;
     m_headerFill = 0;
     m_fragmentLeft = 0;
     m_inFragment = false;
     m_lastFragment = false;
     m_complete = false;
     m_failed = false;
+}
+
+void RecordAssembler::releaseBuffer()
+{
+    std::vector<std::uint8_t>().swap(m_record);
+    m_filled = 0;
 }
 
 }  // namespace oncrpc

@@ -5,7 +5,8 @@
 // fragment, low 31 bits = length) followed by that many bytes. The record is
 // bounded by maxRecordSize; a larger record, or a fragment header that would
 // exceed it, puts the assembler in the failed state (the stream cannot be
-// resynchronised, so the connection should be closed).
+// resynchronised, so the connection should be closed). The buffer grows with
+// the bytes that actually arrive, not with what a header announces.
 //
 // Two ways to feed it:
 // - feed(): copy from bytes the caller already received; stops at the end of
@@ -30,7 +31,8 @@ public:
         std::size_t size = 0;
     };
     // Where the next bytes go and at most how many; empty when a record is
-    // complete or the assembler failed.
+    // complete or the assembler failed. May grow the buffer by about as much
+    // as it already holds.
     Window window();
     // Declares that n bytes were written into the last window.
     void commit(std::size_t n);
@@ -38,16 +40,21 @@ public:
     bool hasRecord() const { return m_complete; }
     bool failed() const { return m_failed; }
     // The complete record (payload of all fragments, headers removed).
-    ByteView record() const { return {m_record.data(), m_record.size()}; }
+    ByteView record() const { return {m_record.data(), m_filled}; }
     // Starts the next record; keeps the buffer's capacity. Clears a failure.
     void reset();
+    // Memory the buffer takes now.
+    std::size_t bufferSize() const { return m_record.capacity(); }
+    // Gives the buffer's memory back; only between records.
+    void releaseBuffer();
     void setMaxRecordSize(std::size_t maxRecordSize) { m_maxRecordSize = maxRecordSize; }
 
 private:
     void headerComplete();
 
     std::size_t m_maxRecordSize;
-    std::vector<std::uint8_t> m_record;
+    std::vector<std::uint8_t> m_record;  // m_filled bytes received, the rest room
+    std::size_t m_filled = 0;
     std::uint8_t m_header[4] = {};
     std::size_t m_headerFill = 0;
     std::size_t m_fragmentLeft = 0;

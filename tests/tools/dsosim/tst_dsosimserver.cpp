@@ -14,8 +14,8 @@ using namespace oncrpc;
 
 // dsosim as a process, through its sockets: the portmapper, the VXI-11 core
 // and abort channels, the raw SCPI port, the faults it injects and its end on
-// SIGTERM. Every instrument listens on its own address in 127.0.0.60-69 with
-// an unprivileged portmapper port.
+// SIGTERM. Every instrument listens on its own address in 127.0.0.60-69 or
+// 127.0.0.120-129 with an unprivileged portmapper port.
 class TestDsosimServer : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,9 @@ private slots:
     void vxi11OtherCalls_data();
     void vxi11OtherCalls();
     void vxi11StatusClearAndLock();
+    void vxi11ConnectionsAndLinksCapped();
+    void vxi11UnfinishedRecordsBounded();
+    void vxi11UnfinishedMessagesBounded();
     void rawSocket();
     void answerDelay();
     void hangCommand();
@@ -218,6 +221,62 @@ bool readAnswer(RpcTestClient &client, qint32 lid, quint32 requestSize, QByteArr
         if (read.reason != vxi11::ReasonRequestCount || read.data.size() != int(requestSize))
             return false;
     }
+}
+
+// One more link on the connection of an open link; the error of create_link.
+qint32 createLink(RpcTestClient &client, qint32 *lid)
+{
+    QByteArray results;
+    vxi11::CreateLinkResp created;
+    if (!client.call(
+            vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcCreateLink,
+            [](XdrWriter &w) {
+                vxi11::CreateLinkParms{8, false, 0, "inst0"}.encode(w);
+            },
+            &results))
+        return -1;
+    XdrReader reader = readerOf(results);
+    if (!created.decode(reader))
+        return -1;
+    *lid = created.lid;
+    return created.error;
+}
+
+// Connections to the instrument's core channel that stay idle.
+class IdleConnections
+{
+public:
+    bool open(const QHostAddress &host, int count)
+    {
+        const quint16 core = getPort(host, vxi11::CoreProgram, vxi11::CoreVersion, pmap::ProtoTcp);
+        for (int i = 0; i < count; ++i) {
+            m_sockets.push_back(std::make_unique<QTcpSocket>());
+            m_sockets.back()->connectToHost(host, core);
+            if (core == 0 || !m_sockets.back()->waitForConnected(10000))
+                return false;
+        }
+        return true;
+    }
+    void writeAll(const QByteArray &bytes)
+    {
+        for (const auto &socket : m_sockets)
+            socket->write(bytes);
+    }
+    int closed() const
+    {
+        return int(std::count_if(m_sockets.begin(), m_sockets.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        }));
+    }
+
+private:
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+};
+
+QByteArray recordMark(quint32 length, bool last)
+{
+    const quint32 mark = length | (last ? 0x80000000u : 0u);
+    return QByteArray(1, char(mark >> 24)) + char(mark >> 16) + char(mark >> 8) + char(mark);
 }
 
 bool rawConnect(QTcpSocket &socket, int last)
@@ -608,6 +667,103 @@ void TestDsosimServer::vxi11StatusClearAndLock()
         &error));
     QCOMPARE(error.error, qint32(vxi11::NoError));
     QVERIFY(writeMessage(second.client, second.created.lid, "*OPC?"));
+}
+
+void TestDsosimServer::vxi11ConnectionsAndLinksCapped()
+{
+    DsoSimProcess server;
+    QVERIFY(server.start(instrumentArguments(120)));
+    Link link;
+    QVERIFY(openLink(address(120), &link));
+    // Sixteen links per connection; the seventeenth finds no room.
+    for (int i = 1; i < 16; ++i) {
+        qint32 lid = 0;
+        QCOMPARE(createLink(link.client, &lid), qint32(vxi11::NoError));
+    }
+    qint32 lid = 0;
+    QCOMPARE(createLink(link.client, &lid), qint32(vxi11::OutOfResources));
+
+    // 128 connections on the core channel, the one above included; the
+    // simulator closes those above.
+    IdleConnections idle;
+    QVERIFY(idle.open(address(120), 136));
+    QTRY_COMPARE_WITH_TIMEOUT(idle.closed(), 9, 30000);
+    QVERIFY(writeMessage(link.client, link.created.lid, "*IDN?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 1024, &answer));
+    QCOMPARE(answer, QByteArray(Identity) + '\n');
+}
+
+void TestDsosimServer::vxi11UnfinishedRecordsBounded()
+{
+    // Forty connections announce records of the largest size. The announcement
+    // costs nothing; the bytes that follow count against one bound for the
+    // whole instrument (256 MiB), so the simulator closes connections instead
+    // of growing: 40 x 8 MiB do not fit, 20 x 8 MiB do.
+    constexpr int MaxRecvSize = 64 * 1024 * 1024;
+    constexpr int Sent = 8 * 1024 * 1024;
+    DsoSimProcess server;
+    QVERIFY(
+        server.start(instrumentArguments(121, {"--max-recv-size", QString::number(MaxRecvSize)})));
+    IdleConnections idle;
+    QVERIFY(idle.open(address(121), 40));
+    idle.writeAll(recordMark(MaxRecvSize, true));
+    idle.writeAll(QByteArray(Sent, '\0'));
+    QTRY_VERIFY_WITH_TIMEOUT(idle.closed() >= 8, 60000);
+
+    Link link;
+    QVERIFY(openLink(address(121), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*IDN?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 1024, &answer));
+    QCOMPARE(answer, QByteArray(Identity) + '\n');
+    QVERIFY2(idle.closed() <= 20, qPrintable(QString::number(idle.closed())));
+}
+
+void TestDsosimServer::vxi11UnfinishedMessagesBounded()
+{
+    // Messages collected without END on three links: each stays below the
+    // bound of one message (128 MiB), but all of them together may hold no
+    // more than 256 MiB.
+    DsoSimProcess server;
+    QVERIFY(server.start(instrumentArguments(122)));
+    Link link;
+    QVERIFY(openLink(address(122), &link));
+    qint32 second = 0;
+    qint32 third = 0;
+    QCOMPARE(createLink(link.client, &second), qint32(vxi11::NoError));
+    QCOMPARE(createLink(link.client, &third), qint32(vxi11::NoError));
+    const QByteArray chunk(int(link.created.maxRecvSize), ' ');
+    const int chunksPerMessage = 100 * 1024 * 1024 / chunk.size();
+    vxi11::DeviceWriteResp result;
+    for (const qint32 lid : {link.created.lid, second}) {
+        for (int i = 0; i < chunksPerMessage; ++i) {
+            QVERIFY(deviceWrite(link.client, lid, chunk, 0, &result));
+            QCOMPARE(result.error, qint32(vxi11::NoError));
+        }
+    }
+    int written = 0;
+    while (written < chunksPerMessage) {
+        QVERIFY(deviceWrite(link.client, third, chunk, 0, &result));
+        if (result.error != vxi11::NoError)
+            break;
+        ++written;
+    }
+    QCOMPARE(result.error, qint32(vxi11::OutOfResources));
+    QVERIFY2(written < 60, qPrintable(QString::number(written)));
+
+    // A cleared link gives its share back.
+    QByteArray results;
+    QVERIFY(link.client.call(
+        vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcDeviceClear,
+        [&](XdrWriter &w) {
+            vxi11::DeviceGenericParms{link.created.lid, 0, 2000, 2000}.encode(w);
+        },
+        &results));
+    QVERIFY(writeMessage(link.client, third, "*IDN?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, third, 1024, &answer));
+    QCOMPARE(answer, QByteArray(Identity) + '\n');
 }
 
 void TestDsosimServer::rawSocket()
