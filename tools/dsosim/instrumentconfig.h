@@ -14,6 +14,7 @@ struct InstrumentConfig
     {
         int answerDelayMs = 0;            // answers become available this late
         QByteArray hangCommand;           // header of a command that is never answered
+        QByteArray garbageCommand;        // header of a command that answers garbage bytes
         qint64 dropAfterOperations = -1;  // a connection closes after serving this many operations
         qint64 dropDuringTransfer = -1;   // a connection closes after this many bytes of an answer
         qint64 stallDuringTransfer = -1;  // an answer stops after this many bytes, the link stays

@@ -1,9 +1,9 @@
 #include "scpiblock.h"
 
-QByteArray ScpiBlock::header(qint64 length)
+QByteArray ScpiBlock::header(qint64 length, int digits)
 {
-    const QByteArray digits = QByteArray::number(length);
-    return '#' + QByteArray::number(digits.size()) + digits;
+    const QByteArray text = QByteArray::number(length).rightJustified(digits, '0');
+    return '#' + QByteArray::number(text.size()) + text;
 }
 
 bool ScpiBlock::parse(const QByteArray &block, QByteArray *data)

@@ -32,6 +32,19 @@ ScpiCommand::ScpiCommand(const QByteArray &text)
     }
 }
 
+QByteArray ScpiCommand::summary() const
+{
+    QByteArray text = m_header;
+    for (int i = 0; i < m_arguments.size(); ++i) {
+        const QByteArray &argument = m_arguments.at(i);
+        const bool block = argument.size() >= 2 && argument.at(0) == '#' && argument.at(1) >= '1' &&
+                           argument.at(1) <= '9';
+        // A block keeps "#", its digit count and its length digits.
+        text += (i == 0 ? ' ' : ',') + (block ? argument.left(2 + argument.at(1) - '0') : argument);
+    }
+    return text;
+}
+
 bool ScpiCommand::stringArgument(int index, QByteArray *value) const
 {
     const QByteArray raw = argument(index);

@@ -15,6 +15,9 @@ public:
     bool isQuery() const { return m_header.endsWith('?'); }
     int argumentCount() const { return m_arguments.size(); }
     QByteArray argument(int index) const { return m_arguments.value(index); }
+    // The command as a log shows it: the header, then the arguments joined by
+    // ','; a block argument appears as its header alone ("#3120").
+    QByteArray summary() const;
 
     // A quoted string without its quotes (a doubled quote stands for one), or
     // a plain word as it is.

@@ -2,6 +2,7 @@
 
 #include "tools/dsosim/simcontext.h"
 #include "tools/dsosim/siminstrument.h"
+#include "tools/dsosim/simstatereport.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ SimReply identify(SimContext &context)
 
 SimReply operationComplete(SimContext &)
 {
-    // Every operation of the simulator completes at once.
+    // Like every answer, it becomes available once the instrument's work is
+    // done (SimInstrument::occupy).
     return SimReply::text("1");
 }
 
@@ -38,6 +40,29 @@ SimReply nextError(SimContext &context)
     return SimReply::text(context.instrument().nextError());
 }
 
+SimReply simulatorState(SimContext &context)
+{
+    return SimReply::text(SimStateReport::json(context.instrument()));
+}
+
+SimReply simulatorClear(SimContext &context)
+{
+    context.instrument().clearReceivedCommands();
+    return SimReply::nothing();
+}
+
+SimReply simulatorSetting(SimContext &context)
+{
+    const ScpiCommand &command = context.command();
+    QByteArray name;
+    QByteArray value;
+    if (command.argumentCount() != 2 || !command.stringArgument(0, &name) ||
+        !command.stringArgument(1, &value) || name.isEmpty())
+        return context.fail(-109, "Missing parameter");
+    context.instrument().settings().setValue(name, value);
+    return SimReply::nothing();
+}
+
 }  // namespace
 
 QVector<SimCommandEntry> SimCommonCommands::entries()
@@ -50,5 +75,8 @@ QVector<SimCommandEntry> SimCommonCommands::entries()
         {"*RST", reset},
         {"*CLS", clearStatus},
         {"SYSTem:ERRor[:NEXT]?", nextError},
+        {"SIMulator:STATe?", simulatorState},
+        {"SIMulator:CLEar", simulatorClear},
+        {"SIMulator:SETting", simulatorSetting},
     };
 }

@@ -9,17 +9,19 @@ SimContext::SimContext(SimInstrument &instrument, const ScpiCommand &command,
 {
 }
 
-SimReply SimContext::blockReply(const QByteArray &data) const
+SimReply SimContext::blockReply(const QByteArray &data, int headerDigits,
+                                const QByteArray &prefix) const
 {
-    return blockReply(QVector<QByteArray>{data});
+    return blockReply(QVector<QByteArray>{data}, headerDigits, prefix);
 }
 
-SimReply SimContext::blockReply(const QVector<QByteArray> &data) const
+SimReply SimContext::blockReply(const QVector<QByteArray> &data, int headerDigits,
+                                const QByteArray &prefix) const
 {
     qint64 length = 0;
     for (const QByteArray &part : data)
         length += part.size();
-    QVector<QByteArray> parts{ScpiBlock::header(length)};
+    QVector<QByteArray> parts{prefix + ScpiBlock::header(length, headerDigits)};
     qint64 left = m_instrument.config().faults.truncateBlock;
     if (left < 0)
         left = length;

@@ -1,7 +1,12 @@
 #include "simfamilyregistry.h"
 
 #include "tools/dsosim/genericfamily.h"
+#include "tools/dsosim/keysightinfiniiumfamily.h"
+#include "tools/dsosim/lecroywaveacefamily.h"
+#include "tools/dsosim/rigol1000zfamily.h"
 #include "tools/dsosim/simfamily.h"
+#include "tools/dsosim/tektronixfamily.h"
+#include "tools/dsosim/yokogawafamily.h"
 
 namespace {
 
@@ -12,6 +17,11 @@ const struct
     const SimFamily &(*family)();
 } Families[] = {
     {"generic", &GenericFamily::family},
+    {"tektronix", &TektronixFamily::family},
+    {"lecroy", &LecroyWaveAceFamily::family},
+    {"keysight", &KeysightInfiniiumFamily::family},
+    {"rigol", &Rigol1000zFamily::family},
+    {"yokogawa", &YokogawaFamily::family},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ public:
     bool fileExists(const QString &path) const;
     // Names of the files and directories directly inside a directory.
     QStringList list(const QString &path) const;
+    // Every file by its absolute, upper-case path ("/INT/HALV.SET").
+    const QMap<QString, QByteArray> &files() const { return m_files; }
 
 private:
     // The absolute, '/'-separated, upper-case form; empty when path is not one.

@@ -31,7 +31,18 @@ const QByteArray &patternChunk()
     return chunk;
 }
 
-QByteArray garbageIdentity()
+// Enough for the longest request of a driver script.
+constexpr int MaxReceivedCommands = 64;
+
+// The simulator's own commands ("SIMulator:STATe?"), there for tests.
+bool isSimulatorCommand(const QByteArray &header)
+{
+    const QByteArray upper = header.toUpper();
+    const int start = upper.startsWith(':') ? 1 : 0;
+    return upper.indexOf("SIM:", start) == start || upper.indexOf("SIMULATOR:", start) == start;
+}
+
+QByteArray garbageAnswer()
 {
     // Control characters, bytes above 127 and NUL, but no line feed, so that
     // the answer still ends where a reader expects it.
@@ -49,6 +60,7 @@ SimInstrument::SimInstrument(const SimFamily &family, const InstrumentConfig &co
     : m_family(family),
       m_config(config),
       m_hangCommand(config.faults.hangCommand),
+      m_garbageCommand(config.faults.garbageCommand),
       m_fileSystem(family.directories())
 {
 }
@@ -70,7 +82,7 @@ SimResponse SimInstrument::execute(const QByteArray &message)
     }
     if (!response.parts.isEmpty())
         response.parts.append(QByteArrayLiteral("\n"));
-    response.delayMs = m_config.faults.answerDelayMs;
+    response.delayMs = qMax(m_config.faults.answerDelayMs, int(m_busyUntil.remainingTime()));
     return response;
 }
 
@@ -79,6 +91,12 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
     const ScpiCommand command(text);
     qCDebug(lcCommands).noquote() << m_config.address.toString() << command.header() << text.size()
                                   << "bytes";
+    m_currentCommand = command.summary();
+    if (!isSimulatorCommand(command.header())) {
+        if (m_received.size() == MaxReceivedCommands)
+            m_received.removeFirst();
+        m_received.append(m_currentCommand);
+    }
     if (!m_config.faults.hangCommand.isEmpty() && m_hangCommand.matches(command.header())) {
         response.never = true;
         return;
@@ -105,7 +123,10 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
     response.size += size;
     if (!response.parts.isEmpty())
         response.parts.append(QByteArrayLiteral(";"));
-    response.parts += reply.answer();
+    if (!m_config.faults.garbageCommand.isEmpty() && m_garbageCommand.matches(command.header()))
+        response.parts.append(garbageAnswer());
+    else
+        response.parts += reply.answer();
 }
 
 QByteArray SimInstrument::identity() const
@@ -116,7 +137,7 @@ QByteArray SimInstrument::identity() const
         case InstrumentConfig::IdentityFault::None:
             break;
         case InstrumentConfig::IdentityFault::Garbage:
-            return garbageIdentity();
+            return garbageAnswer();
         case InstrumentConfig::IdentityFault::Short:
             return identity.left(identity.indexOf(','));
     }
@@ -137,6 +158,8 @@ QVector<QByteArray> SimInstrument::testPattern(qint64 length)
 
 void SimInstrument::pushError(int code, const QByteArray &message)
 {
+    qCWarning(lcCommands).noquote()
+        << m_config.address.toString() << "error" << code << message << "in" << m_currentCommand;
     if (m_errors.size() >= MaxErrors) {
         m_errors.last() = "-350,\"Queue overflow\"";
         return;
@@ -147,6 +170,12 @@ void SimInstrument::pushError(int code, const QByteArray &message)
 QByteArray SimInstrument::nextError()
 {
     return m_errors.isEmpty() ? QByteArrayLiteral("0,\"No error\"") : m_errors.dequeue();
+}
+
+void SimInstrument::occupy(int ms)
+{
+    if (m_busyUntil.remainingTime() < ms)
+        m_busyUntil.setRemainingTime(ms);
 }
 
 void SimInstrument::reset()

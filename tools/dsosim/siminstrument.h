@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QQueue>
 #include <QVector>
 
@@ -38,9 +40,21 @@ public:
     // their own.
     static QVector<QByteArray> testPattern(qint64 length);
 
+    // Queues a SCPI error and logs it with the command that caused it.
     void pushError(int code, const QByteArray &message);
     // "<code>,\"<message>\"", oldest first; "0,\"No error\"" when none is left.
     QByteArray nextError();
+    // The queued errors in that form, left in the queue.
+    QList<QByteArray> errors() const { return m_errors; }
+
+    // The last commands received, oldest first, in the form ScpiCommand::summary()
+    // gives; the simulator's own commands are not recorded.
+    QList<QByteArray> receivedCommands() const { return m_received; }
+    void clearReceivedCommands() { m_received.clear(); }
+
+    // The instrument works for ms milliseconds (a hardcopy, a file save): the
+    // answers of this and later messages become available only after that.
+    void occupy(int ms);
 
     // *RST: settings back to power-on; files stay, as on a DSO.
     void reset();
@@ -53,7 +67,11 @@ private:
     const SimFamily &m_family;
     InstrumentConfig m_config;
     ScpiPattern m_hangCommand;
+    ScpiPattern m_garbageCommand;
     SimSettings m_settings;
     SimFileSystem m_fileSystem;
     QQueue<QByteArray> m_errors;
+    QList<QByteArray> m_received;
+    QByteArray m_currentCommand;
+    QDeadlineTimer m_busyUntil;
 };

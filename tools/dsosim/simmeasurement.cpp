@@ -26,6 +26,8 @@ double SimMeasurement::value(const SimSettings &settings, int channel, Quantity 
             return offset + amplitude;
         case Minimum:
             return offset - amplitude;
+        case DutyCycle:
+            return 50;  // percent; a sine is above its mean half of the time
     }
     return 0;
 }

@@ -9,7 +9,17 @@ class SimSettings;
 class SimMeasurement
 {
 public:
-    enum Quantity { PeakToPeak, Amplitude, Frequency, Period, Mean, Rms, Maximum, Minimum };
+    enum Quantity {
+        PeakToPeak,
+        Amplitude,
+        Frequency,
+        Period,
+        Mean,
+        Rms,
+        Maximum,
+        Minimum,
+        DutyCycle
+    };
 
     static double value(const SimSettings &settings, int channel, Quantity quantity);
     // The value as SCPI NR3 text, independent of the locale ("1.000000E+03").

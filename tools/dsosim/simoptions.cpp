@@ -82,6 +82,12 @@ const struct Setting
          c.faults.hangCommand = v.toUtf8();
          return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
      }},
+    {"garbage-command", "garbageCommand", true, "HEADER",
+     "Fault: the command with this header (e.g. MEASurement1:RESult?) answers garbage bytes.",
+     [](InstrumentConfig &c, const QString &v) {
+         c.faults.garbageCommand = v.toUtf8();
+         return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
+     }},
     {"drop-after", "dropAfter", true, "N",
      "Fault: a connection is closed once it served N operations (VXI-11 core calls, raw-socket "
      "messages).",
@@ -133,13 +139,29 @@ one object per instrument; keys outside the array are defaults for all:
       { "listen": "127.0.0.2", "family": "generic", "idn": "ACME,DSO1,1,1.0" },
       { "listen": "127.0.0.3", "socketPort": 5025, "corePort": 0, "abortPort": 0,
         "maxRecvSize": 1048576,
-        "faults": { "delayMs": 500, "hangCommand": "*OPC?", "dropAfter": 10,
+        "faults": { "delayMs": 500, "hangCommand": "*OPC?", "garbageCommand": "*IDN?",
+                    "dropAfter": 10,
                     "dropDuringTransfer": 4096, "stallDuringTransfer": 2048,
                     "identity": "garbage",
                     "truncateBlock": 100 } }
     ]
   }
 Command-line options other than --listen are the base the file overrides.
+
+A hang command of "*OPC?" models an operation that never completes.
+
+Every family also understands three commands of the simulator itself, for
+tests (they are not recorded among the commands received):
+  SIMulator:STATe?                 one line of JSON: "identity", "settings"
+                                   (name: value), "directory" (the current one),
+                                   "files" (absolute path: size), "commands" (the
+                                   last 64 received, oldest first, a block shown
+                                   by its header alone) and "errors" (the error
+                                   queue, left in place)
+  SIMulator:CLEar                  forgets the commands received so far
+  SIMulator:SETting 'NAME','VALUE' changes one setting, e.g. 'CH1:AMPLITUDE','2'
+Commands a family does not know go to its error queue (-113 "Undefined
+header") and are logged on standard error.
 dsosim prints a line containing "listening" once every port is open, and
 exits with code 0 on SIGTERM or SIGINT.
 )";

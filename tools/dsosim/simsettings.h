@@ -17,6 +17,7 @@ public:
     QByteArray value(const QByteArray &name) const;
     double number(const QByteArray &name) const;
     void setValue(const QByteArray &name, const QByteArray &value);
+    const QMap<QByteArray, QByteArray> &values() const { return m_values; }
     // Back to the power-on state (*RST).
     void reset();
 
