@@ -26,6 +26,8 @@ private slots:
     void scriptChoice();
     void tieKeepsFirstInWalkOrder();
     void noMatchLeavesVendorClass();
+    void rohdeSchwarzScripts_data();
+    void rohdeSchwarzScripts();
 };
 
 namespace {
@@ -239,6 +241,82 @@ void TestDriverSelection::noMatchLeavesVendorClass()
     bool answered = false;
     device->queryWaveform(1, [&answered](bool ok, QByteArray) { answered = !ok; });
     QVERIFY(answered);
+}
+
+void TestDriverSelection::rohdeSchwarzScripts_data()
+{
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("model");
+    // The built-in script under ":/devices/" that is chosen, or none.
+    QTest::addColumn<QString>("chosen");
+    // What rs_hmo3000's match_dso returned.
+    QTest::addColumn<int>("hmoPriority");
+
+    QTest::newRow("RTM with the maker in capitals") << "ROHDE&SCHWARZ"
+                                                    << "RTM3004"
+                                                    << "rs_rtb-rtm.js" << 10;
+    QTest::newRow("RTM with the maker in mixed case") << "Rohde&Schwarz"
+                                                      << "RTM"
+                                                      << "rs_rtb-rtm.js" << -1;
+    QTest::newRow("HMO3054") << "HAMEG"
+                             << "HMO3054"
+                             << "rs_hmo3000.js" << 10;
+    QTest::newRow("HMO with the maker in capitals") << "ROHDE&SCHWARZ"
+                                                    << "HMO3004"
+                                                    << "rs_hmo3000.js" << 10;
+    QTest::newRow("HMO1202 with the maker in mixed case") << "Rohde&Schwarz"
+                                                          << "HMO1202" << QString() << -1;
+    QTest::newRow("Hameg in mixed case") << "Hameg"
+                                         << "HMO3054" << QString() << -1;
+    QTest::newRow("HMO model in lower case") << "HAMEG"
+                                             << "hmo3054" << QString() << -1;
+    QTest::newRow("MXO44") << "Rohde&Schwarz"
+                           << "MXO44"
+                           << "rs_mxo.js" << -1;
+    QTest::newRow("RTH1004") << "Rohde&Schwarz"
+                             << "RTH1004"
+                             << "rs_rth.js" << -1;
+    QTest::newRow("RTO2044") << "Rohde&Schwarz"
+                             << "RTO2044"
+                             << "rs_rto.js" << -1;
+    QTest::newRow("RTE1104") << "Rohde&Schwarz"
+                             << "RTE1104"
+                             << "rs_rto.js" << -1;
+    QTest::newRow("RTB2004") << "Rohde&Schwarz"
+                             << "RTB2004"
+                             << "rs_rtb-rtm.js" << -1;
+    QTest::newRow("RTA4004") << "Rohde&Schwarz"
+                             << "RTA4004"
+                             << "rs_rtb-rtm.js" << -1;
+    QTest::newRow("RTP164") << "Rohde&Schwarz"
+                            << "RTP164" << QString() << -1;
+}
+
+void TestDriverSelection::rohdeSchwarzScripts()
+{
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, model);
+    QFETCH(QString, chosen);
+    QFETCH(int, hmoPriority);
+    LogCapture log;
+    const std::unique_ptr<VisaDevice> device(VisaDevice::create({
+        {QStringLiteral("type"), 3},
+        {QStringLiteral("manufacturer"), manufacturer},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("ressource"), QStringLiteral("TCPIP0::127.0.0.181::INSTR")},
+    }));
+
+    QCOMPARE(className(*device), QStringLiteral("RohdeSchwarz"));
+    const QString path = QStringLiteral(":/devices/") + chosen;
+    QCOMPARE(device->script(), chosen.isEmpty() ? QString() : ScriptEvaluation::read(path));
+    if (!chosen.isEmpty()) {
+        const QString chosenLine =
+            QStringLiteral("The priority is higher, using  \"%1\"").arg(path);
+        QVERIFY2(log.lines().contains(chosenLine), qPrintable(chosenLine));
+    }
+    const QString hmo =
+        QStringLiteral("\":/devices/rs_hmo3000.js\" : match_dso() returned:  %1").arg(hmoPriority);
+    QCOMPARE(log.lines().count(hmo), 1);
 }
 
 QTEST_MAIN(TestDriverSelection)
