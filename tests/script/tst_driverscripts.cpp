@@ -58,8 +58,15 @@ constexpr int AnswerBoundMs = 30000;
 // an upload.
 struct Step
 {
+    Step(const QStringList &commands = {}, const QList<int> &timeouts = {},
+         const QStringList &filesLeft = {})
+        : commands(commands), timeouts(timeouts), filesLeft(filesLeft)
+    {
+    }
+
     QStringList commands;
     QList<int> timeouts;
+    QStringList filesLeft;  // absolute paths on the DSO
 };
 
 // One DSO model and what its family's script does with it.
@@ -337,14 +344,6 @@ QJsonObject simulatorState(VisaDevice &device)
     return QJsonDocument::fromJson(answer).object();
 }
 
-// One member of a state report as JSON text, so that a failed comparison
-// shows it.
-QString member(const QJsonObject &state, const char *key)
-{
-    const QJsonValue value = state.value(QLatin1String(key));
-    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-}
-
 // Forgets the commands received so far, so that the next request's show alone.
 bool clearReceived(VisaDevice &device)
 {
@@ -361,14 +360,18 @@ QList<int> timeoutsLogged(const ReportLog &log)
     return timeouts;
 }
 
-// Checks what one request did on the DSO: the commands it received in order,
-// the timeouts the script set, and that the DSO understood every command.
-void checkStep(const QJsonObject &state, const ReportLog &log, const Step &step,
-               const QByteArray &argument = QByteArray())
+// Checks what one request did on the DSO, from its state before and after:
+// the commands it received in order, the timeouts the script set, that the
+// DSO understood every command, and the files the request left behind.
+void checkStep(const QJsonObject &before, const QJsonObject &after, const ReportLog &log,
+               const Step &step, const QByteArray &argument = QByteArray())
 {
-    QCOMPARE(strings(state.value(QStringLiteral("commands"))), expectedCommands(step, argument));
+    QCOMPARE(strings(after.value(QStringLiteral("commands"))), expectedCommands(step, argument));
     QCOMPARE(timeoutsLogged(log), step.timeouts);
-    QCOMPARE(strings(state.value(QStringLiteral("errors"))), QStringList());
+    QCOMPARE(strings(after.value(QStringLiteral("errors"))), QStringList());
+    QStringList files = before.value(QStringLiteral("files")).toObject().keys() + step.filesLeft;
+    files.sort();
+    QCOMPARE(after.value(QStringLiteral("files")).toObject().keys(), files);
 }
 
 struct Download
@@ -480,11 +483,12 @@ void TestDriverScripts::setupRestored()
     const std::unique_ptr<VisaDevice> device = openRowDevice();
     QVERIFY(device);
 
+    const QJsonObject initial = simulatorState(*device);
     ReportLog loadLog;
     const Download first = loadSetup(*device);
     QCOMPARE(first.calls, 1);
     const QJsonObject downloaded = simulatorState(*device);
-    checkStep(downloaded, loadLog, family.loadSetup);
+    checkStep(initial, downloaded, loadLog, family.loadSetup);
     const QJsonObject before = downloaded.value(QStringLiteral("settings")).toObject();
     QByteArray setup = first.setup;
     QStringList changedNames;
@@ -516,8 +520,7 @@ void TestDriverScripts::setupRestored()
     device->sendSetup(setup);
     QTRY_VERIFY_WITH_TIMEOUT(!device->inProgress(), AnswerBoundMs);
     const QJsonObject restored = simulatorState(*device);
-    checkStep(restored, sendLog, family.sendSetup, setup);
-    QCOMPARE(member(restored, "files"), member(downloaded, "files"));
+    checkStep(downloaded, restored, sendLog, family.sendSetup, setup);
     // Every setting the DSO had is back; the setup may also spell out
     // settings that were at their power-on values.
     const QJsonObject after = restored.value(QStringLiteral("settings")).toObject();
@@ -545,12 +548,14 @@ void TestDriverScripts::measurements()
     QVERIFY(device);
 
     for (int channel = 1; channel <= 2; ++channel) {
+        const QJsonObject before = simulatorState(*device);
         ReportLog log;
         const Measurement measurement = measure(*device, channel);
         QCOMPARE(measurement.calls, 1);
         QVERIFY(measurement.success);
         QCOMPARE(measurement.value, family.values[channel - 1]);
-        checkStep(simulatorState(*device), log, family.measure, QByteArray::number(channel));
+        checkStep(before, simulatorState(*device), log, family.measure,
+                  QByteArray::number(channel));
         QVERIFY(clearReceived(*device));
     }
 }
@@ -597,24 +602,26 @@ void TestDriverScripts::screenshot()
     const Family &family = currentFamily();
     const std::unique_ptr<VisaDevice> device = openRowDevice();
     QVERIFY(device);
-    const QString files = member(simulatorState(*device), "files");
+    const QJsonObject before = simulatorState(*device);
 
-    ReportLog log;
-    int calls = 0;
-    bool success = false;
-    QImage image;
-    device->queryScreenDump([&](bool ok, QImage received) {
-        ++calls;
-        success = ok;
-        image = received;
-    });
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, AnswerBoundMs);
-    QVERIFY(success);
-    QCOMPARE(image.size(), family.screen);
-    const QJsonObject state = simulatorState(*device);
-    checkStep(state, log, family.screenshot);
-    // The image file does not stay behind on the DSO.
-    QCOMPARE(member(state, "files"), files);
+    // The second screenshot finds the DSO as the first left it.
+    for (int run = 1; run <= 2; ++run) {
+        ReportLog log;
+        int calls = 0;
+        bool success = false;
+        QImage image;
+        device->queryScreenDump([&](bool ok, QImage received) {
+            ++calls;
+            success = ok;
+            image = received;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, AnswerBoundMs);
+        QVERIFY(success);
+        QCOMPARE(image.size(), family.screen);
+        if (run == 1)
+            checkStep(before, simulatorState(*device), log, family.screenshot);
+        QVERIFY(clearReceived(*device));
+    }
 }
 
 void TestDriverScripts::waveform_data()
@@ -629,6 +636,7 @@ void TestDriverScripts::waveform()
     QVERIFY(device);
 
     const bool available = !family.waveform.commands.isEmpty();
+    const QJsonObject before = simulatorState(*device);
     QCOMPARE(device->isWaveformAvailable(), available);
     ReportLog log;
     int calls = 0;
@@ -642,7 +650,7 @@ void TestDriverScripts::waveform()
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, AnswerBoundMs);
     QCOMPARE(success, available);
     QCOMPARE(data.isEmpty(), !available);
-    checkStep(simulatorState(*device), log, family.waveform, "2");
+    checkStep(before, simulatorState(*device), log, family.waveform, "2");
     if (!available)
         QCOMPARE(log.count(QStringLiteral("DEBUG: Failed to find js function:  \"get_waveform\"")),
                  1);
