@@ -11,7 +11,7 @@ constexpr std::size_t DirectReceive = 4096;
 
 }  // namespace
 
-SocketLink::SocketLink() : m_buffer(BufferSize) {}
+SocketLink::SocketLink() : m_connection(&m_interruption), m_buffer(BufferSize) {}
 
 ViStatus SocketLink::open(const TcpConnection::Address &address, std::uint16_t port,
                           std::uint32_t connectTimeoutMs, std::unique_ptr<InstrumentLink> &link)
@@ -36,6 +36,9 @@ ViStatus SocketLink::fromConnection(TcpConnection::Result result)
         case TcpConnection::Result::Closed:
             m_connection.close();
             return VI_ERROR_CONN_LOST;
+        case TcpConnection::Result::Interrupted:
+            m_connection.close();
+            return VI_ERROR_INV_OBJECT;
         case TcpConnection::Result::Error:
             break;
     }
@@ -60,6 +63,7 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
 {
     received = 0;
     const Deadline deadline = Deadline::afterVisaTimeout(timeoutMs);
+    bool firstReceive = true;
     while (received < size) {
         if (m_head < m_tail) {
             bool ended = false;
@@ -74,6 +78,13 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
             continue;
         }
         m_head = m_tail = 0;
+        // Bytes that keep coming without ending the answer must not hold the
+        // read beyond its deadline; the first receive takes what is there
+        // even with a timeout of 0.
+        if (!firstReceive && deadline.hasPassed()) {
+            return VI_ERROR_TMO;
+        }
+        firstReceive = false;
         const std::size_t room = size - received;
         const std::uint64_t blockLeft = m_framer.blockBytesLeft();
         std::size_t got = 0;
