@@ -50,8 +50,13 @@ ViStatus SocketLink::write(const std::uint8_t *data, std::size_t size, std::size
                            std::uint32_t timeoutMs)
 {
     written = 0;
-    const ViStatus status =
-        fromConnection(m_connection.sendAll(data, size, Deadline::afterVisaTimeout(timeoutMs)));
+    const Deadline deadline = Deadline::afterVisaTimeout(timeoutMs);
+    // Over a raw socket nothing tells one answer from the next, so the rest
+    // of an answer given up on must be gone before the next command goes out.
+    ViStatus status = m_outOfStep ? discardInput(deadline) : VI_SUCCESS;
+    if (status == VI_SUCCESS) {
+        status = fromConnection(m_connection.sendAll(data, size, deadline));
+    }
     if (status == VI_SUCCESS) {
         written = size;
     }
@@ -62,7 +67,17 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
                           std::uint32_t timeoutMs)
 {
     received = 0;
-    const Deadline deadline = Deadline::afterVisaTimeout(timeoutMs);
+    const ViStatus status =
+        receiveAnswer(buffer, size, received, Deadline::afterVisaTimeout(timeoutMs));
+    if (status < VI_SUCCESS) {
+        m_outOfStep = true;
+    }
+    return status;
+}
+
+ViStatus SocketLink::receiveAnswer(std::uint8_t *buffer, std::size_t size, std::size_t &received,
+                                   Deadline deadline)
+{
     bool firstReceive = true;
     while (received < size) {
         if (m_head < m_tail) {
@@ -111,11 +126,20 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
     return VI_SUCCESS_MAX_CNT;
 }
 
-ViStatus SocketLink::clear(std::uint32_t)
+ViStatus SocketLink::clear(std::uint32_t timeoutMs)
+{
+    return discardInput(Deadline::afterVisaTimeout(timeoutMs));
+}
+
+ViStatus SocketLink::discardInput(Deadline deadline)
 {
     m_head = m_tail = 0;
     m_framer.reset();
-    return VI_SUCCESS;
+    const ViStatus status = fromConnection(m_connection.discardReceived(deadline));
+    if (status == VI_SUCCESS) {
+        m_outOfStep = false;
+    }
+    return status;
 }
 
 ViStatus SocketLink::readStb(ViUInt16 &, std::uint32_t)

@@ -171,6 +171,36 @@ TcpConnection::Result TcpConnection::receiveSome(void *data, std::size_t size,
     }
 }
 
+TcpConnection::Result TcpConnection::discardReceived(Deadline deadline)
+{
+    if (m_fd < 0) {
+        return Result::Closed;
+    }
+    char scratch[16384];
+    for (;;) {
+        if (interrupted()) {
+            return Result::Interrupted;
+        }
+        const ssize_t n = ::recv(m_fd, scratch, sizeof scratch, 0);
+        if (n > 0) {
+            if (deadline.hasPassed()) {
+                return Result::Timeout;
+            }
+            continue;
+        }
+        if (n == 0) {
+            return Result::Closed;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return Result::Ok;
+        }
+        return errno == ECONNRESET ? Result::Closed : Result::Error;
+    }
+}
+
 void TcpConnection::close()
 {
     if (m_fd >= 0) {

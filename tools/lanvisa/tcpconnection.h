@@ -45,6 +45,9 @@ public:
     // Bytes already there are taken even after the deadline: a caller that
     // loops checks the deadline itself.
     Result receiveSome(void *data, std::size_t size, std::size_t &received, Deadline deadline);
+    // Drops every byte received so far, until none is left or the deadline
+    // passes (Timeout: the peer keeps sending).
+    Result discardReceived(Deadline deadline);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 

@@ -193,6 +193,10 @@ private slots:
     void readKeepsItsDeadline();
     void closeEndsPendingRead_data();
     void closeEndsPendingRead();
+    void stalledAnswerIsDropped_data();
+    void stalledAnswerIsDropped();
+    void lateAnswerIsDropped_data();
+    void lateAnswerIsDropped();
 
 private:
     // Writes a configuration file, points the library at it and opens a
@@ -977,6 +981,71 @@ void TestLanVisa::closeEndsPendingRead()
     QMutexLocker lock(&exceptionRecord.mutex);
     QCOMPARE(exceptionRecord.calls, 0);
     lock.unlock();
+    visa.viClose(rm);
+}
+
+void TestLanVisa::stalledAnswerIsDropped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("INSTR") << "INSTR";
+    QTest::newRow("SOCKET") << "SOCKET";
+}
+
+void TestLanVisa::stalledAnswerIsDropped()
+{
+    QFETCH(QString, kind);
+    // Answers stop after 1000 bytes; the rest never comes.
+    DsoSimProcess sim;
+    QVERIFY(sim.start(simArguments(stallAddress, {"--stall-during-transfer", "1000"})));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(stallAddress, kind);
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 500), VI_SUCCESS);
+    QByteArray answer;
+    QCOMPARE(query(vi, resource, "TEST:BLOCK? 100000", answer), VI_ERROR_TMO);
+    QCOMPARE(answer.size(), 1000);
+
+    // The next query gets its own answer, not taken for the old block's data.
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    QCOMPARE(query(vi, resource, "*IDN?", answer), VI_SUCCESS);
+    QCOMPARE(answer, simIdentity + '\n');
+    visa.viClose(rm);
+}
+
+void TestLanVisa::lateAnswerIsDropped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("INSTR") << "INSTR";
+    QTest::newRow("SOCKET") << "SOCKET";
+}
+
+void TestLanVisa::lateAnswerIsDropped()
+{
+    QFETCH(QString, kind);
+    // The first answer comes when the test releases it; the server answers a
+    // command with the command itself.
+    HostileServer server(HostileServer::Scenario::LateAnswer);
+    QSignalSpy released(&server, &HostileServer::released);
+    QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(hostileAddress, kind);
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    QByteArray answer;
+    QCOMPARE(query(vi, resource, "FIRST?", answer), VI_ERROR_TMO);
+    server.release();
+    QVERIFY(released.wait(EventBoundMs));
+
+    // Every later query gets its own answer, not the one before it.
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    for (const QByteArray &text : {QByteArray("SECOND?"), QByteArray("THIRD?")}) {
+        QCOMPARE(query(vi, resource, text, answer), VI_SUCCESS);
+        QCOMPARE(answer, text + '\n');
+    }
     visa.viClose(rm);
 }
 
