@@ -4,6 +4,7 @@
 #include "tools/dsosim/keysightinfiniiumfamily.h"
 #include "tools/dsosim/lecroywaveacefamily.h"
 #include "tools/dsosim/rigol1000zfamily.h"
+#include "tools/dsosim/rohdeschwarzfamilies.h"
 #include "tools/dsosim/simfamily.h"
 #include "tools/dsosim/tektronixfamily.h"
 #include "tools/dsosim/yokogawafamily.h"
@@ -22,6 +23,12 @@ const struct
     {"keysight", &KeysightInfiniiumFamily::family},
     {"rigol", &Rigol1000zFamily::family},
     {"yokogawa", &YokogawaFamily::family},
+    // Rohde & Schwarz and Hameg, named after their driver scripts.
+    {"rs_hmo3000", &RohdeSchwarzFamilies::hmo},
+    {"rs_mxo", &RohdeSchwarzFamilies::mxo},
+    {"rs_rth", &RohdeSchwarzFamilies::rth},
+    {"rs_rto", &RohdeSchwarzFamilies::rto},
+    {"rs_rtb-rtm", &RohdeSchwarzFamilies::rtb},
 };
 
 }  // namespace
