@@ -27,28 +27,51 @@ const QByteArray FileName = "MMEMORY:NAME";
 const QByteArray ExportName = "EXPORT:WAVEFORM:NAME";
 const QByteArray Acquisition = "ACQUIRE:STATE";
 
+// Measurement answers: digits after the point and of the exponent
+// ("1.000E+3" with 3 and 1).
+struct NumberFormat
+{
+    int decimals;
+    int exponentDigits;
+};
+
+// The setting and value that make a hardcopy ink-saving; none: never.
+struct InkSaving
+{
+    const char *setting;
+    const char *value;
+};
+
+// How long saving or recalling a setup and drawing a hardcopy keep the DSO
+// busy.
+struct Durations
+{
+    int saveMs;
+    int hardcopyMs;
+};
+
+enum Quirk {
+    NoQuirks = 0,
+    // The DSO adds the format's extension to the hardcopy's file name.
+    AddsExtension = 1,
+    // A recalled setup file must be exactly as saved: the line end that a
+    // download adds is a checksum error.
+    ExactRecall = 2,
+    // "CHANnel<n>:DATA?" in CSV format puts the values in double quotes.
+    QuotesCsv = 4,
+};
+
 // What differs between the families beyond their command tables.
 struct Profile
 {
     const SimSettingTable &(*settings)();
     SimModelTable models;
-    // Measurement answers: digits after the point and of the exponent
-    // ("1.000E+3" with 3 and 1).
-    int decimals;
-    int exponentDigits;
-    // The setting and value that make a hardcopy ink-saving; none: never.
-    const char *invertedSetting;
-    const char *invertedValue;
-    // The DSO adds the format's extension to the hardcopy's file name.
-    bool addsExtension;
-    // A recalled setup file must be exactly as saved: the line end that a
-    // download adds is a checksum error.
-    bool exactRecall;
-    // "CHANnel<n>:DATA?" in CSV format puts the values in double quotes.
-    bool quotesCsv;
-    // How long saving or recalling a setup and drawing a hardcopy take.
-    int saveMs;
-    int hardcopyMs;
+    NumberFormat numbers;
+    InkSaving inkSaving;
+    int quirks;
+    Durations durations;
+
+    bool has(Quirk quirk) const { return quirks & quirk; }
 };
 
 struct Family
@@ -63,6 +86,7 @@ const Family &rthFamily();
 const Family &rtoFamily();
 const Family &rtbFamily();
 
+// Only the families of this file reach its handlers.
 const Profile &profileOf(const SimContext &context)
 {
     const SimFamily *family = &context.instrument().family();
@@ -116,12 +140,12 @@ const QVector<const char *> CSources{"C1", "C2", "C3", "C4"};
 // "1.000000E+03" as the family writes it.
 QByteArray numberText(double value, const Profile &profile)
 {
-    QByteArray text = QByteArray::number(value, 'E', profile.decimals);
+    QByteArray text = QByteArray::number(value, 'E', profile.numbers.decimals);
     const int e = text.indexOf('E');
     QByteArray exponent = text.mid(e + 2);
     while (exponent.size() > 1 && exponent.startsWith('0'))
         exponent.remove(0, 1);
-    return text.left(e + 2) + exponent.rightJustified(profile.exponentDigits, '0');
+    return text.left(e + 2) + exponent.rightJustified(profile.numbers.exponentDigits, '0');
 }
 
 // The sine a channel sees over the screen's divisions, as (time, volts).
@@ -230,7 +254,7 @@ SimReply saveSetupTo(SimContext &context, const QString &path)
     SimInstrument &instrument = context.instrument();
     if (!instrument.fileSystem().writeFile(path, instrument.settings().serialize()))
         return context.fail(-256, "File name not found");
-    instrument.occupy(profileOf(context).saveMs);
+    instrument.occupy(profileOf(context).durations.saveMs);
     return SimReply::nothing();
 }
 
@@ -261,11 +285,11 @@ SimReply recallFrom(SimContext &context, const QString &path)
         return context.fail(-256, "File name not found");
     // A setup that went through a download carries the line end of the
     // transfer; all but the MXO read over it.
-    while (!profile.exactRecall && setup.endsWith("\n\n"))
+    while (!profile.has(ExactRecall) && setup.endsWith("\n\n"))
         setup.chop(1);
     if (!instrument.settings().restore(setup))
         return context.fail(-200, "Execution error;Setup checksum");
-    instrument.occupy(profile.saveMs);
+    instrument.occupy(profile.durations.saveMs);
     return SimReply::nothing();
 }
 
@@ -334,16 +358,15 @@ SimReply hardcopy(SimContext &context)
     if ((!destination.isEmpty() && destination != "MMEM") || path.isEmpty())
         return context.fail(-221, "Settings conflict");
     const QByteArray format = profile.settings().value(values, "HCOPY:LANGUAGE");
-    if (profile.addsExtension)
+    if (profile.has(AddsExtension))
         path += QLatin1Char('.') + QString::fromLatin1(format);
-    const bool inverted =
-        profile.invertedSetting &&
-        profile.settings().value(values, profile.invertedSetting) == profile.invertedValue;
+    const InkSaving &ink = profile.inkSaving;
+    const bool inverted = ink.setting && profile.settings().value(values, ink.setting) == ink.value;
     const QByteArray image =
         SimScreen::render(values, format, profile.models.look(instrument, inverted));
     if (!instrument.fileSystem().writeFile(path, image))
         return context.fail(-256, "File name not found");
-    instrument.occupy(profile.hardcopyMs);
+    instrument.occupy(profile.durations.hardcopyMs);
     return SimReply::nothing();
 }
 
@@ -387,7 +410,7 @@ SimReply channelData(SimContext &context)
         numbers.append(numberText(point.second, profile));
     }
     const QByteArray text = numbers.join(',');
-    return SimReply::text(profile.quotesCsv && format == "CSV" ? '"' + text + '"' : text);
+    return SimReply::text(profile.has(QuotesCsv) && format == "CSV" ? '"' + text + '"' : text);
 }
 
 // "EXPort:WAVeform:SAVE": the source's samples with their times as a CSV
@@ -406,7 +429,7 @@ SimReply exportWaveform(SimContext &context)
         csv += numberText(point.first, profile) + ',' + numberText(point.second, profile) + '\n';
     if (!instrument.fileSystem().writeFile(path, csv))
         return context.fail(-256, "File name not found");
-    instrument.occupy(profile.saveMs);
+    instrument.occupy(profile.durations.saveMs);
     return SimReply::nothing();
 }
 
@@ -450,8 +473,12 @@ const SimSettingTable &hmoSettings()
 const Family &hmoFamily()
 {
     static const Family family{
-        {hmoSettings, SimModelTable({{"", QSize(640, 480)}}), 3, 1, "HCOPY:COLOR:SCHEME",
-         "INVERTED", false, false, false, 200, 800},
+        {hmoSettings,
+         SimModelTable({{"", QSize(640, 480)}}),
+         {3, 1},                              // answers like "1.000E+3"
+         {"HCOPY:COLOR:SCHEME", "INVERTED"},  // ink saving
+         NoQuirks,
+         {200, 800}},  // busy after a save, after a hardcopy
         SimFamily("HAMEG,HMO3054,018150513,05.450", {"/INT", "/USB_FRONT"},
                   withSettings(
                       {
@@ -503,8 +530,12 @@ const SimSettingTable &mxoSettings()
 const Family &mxoFamily()
 {
     static const Family family{
-        {mxoSettings, SimModelTable({{"", QSize(1920, 1080)}}), 4, 2, "HCOPY:INVERSE", "1", false,
-         true, false, 150, 500},
+        {mxoSettings,
+         SimModelTable({{"", QSize(1920, 1080)}}),
+         {4, 2},                  // answers like "1.0000E+03"
+         {"HCOPY:INVERSE", "1"},  // ink saving
+         ExactRecall,
+         {150, 500}},  // busy after a save, after a hardcopy
         SimFamily("Rohde&Schwarz,MXO44,1335.5050k04/201234,2.4.2.1", {"/home/storage/userData"},
                   withSettings(
                       {
@@ -538,8 +569,12 @@ const SimSettingTable &rthSettings()
 const Family &rthFamily()
 {
     static const Family family{
-        {rthSettings, SimModelTable({{"", QSize(800, 480)}}), 3, 2, nullptr, nullptr, false, false,
-         false, 300, 1000},
+        {rthSettings,
+         SimModelTable({{"", QSize(800, 480)}}),
+         {3, 2},              // answers like "1.000E+03"
+         {nullptr, nullptr},  // ink saving
+         NoQuirks,
+         {300, 1000}},  // busy after a save, after a hardcopy
         SimFamily("Rohde&Schwarz,RTH1004,1317.5000K04/104321,1.80.3.2", {"/media/SD"},
                   withSettings(
                       {
@@ -583,8 +618,12 @@ const SimSettingTable &rtoSettings()
 const Family &rtoFamily()
 {
     static const Family family{
-        {rtoSettings, SimModelTable({{"RTE", QSize(1024, 768)}, {"", QSize(1280, 800)}}), 9, 3,
-         nullptr, nullptr, false, false, false, 200, 600},
+        {rtoSettings,
+         SimModelTable({{"RTE", QSize(1024, 768)}, {"", QSize(1280, 800)}}),
+         {9, 3},              // answers like "1.000000000E+003"
+         {nullptr, nullptr},  // ink saving
+         NoQuirks,
+         {200, 600}},  // busy after a save, after a hardcopy
         SimFamily("Rohde&Schwarz,RTO2044,1329.7002k44/200873,4.70.1.0",
                   {"C:/Users/Public/Documents/Rohde-Schwarz/RTx"},
                   withSettings(
@@ -642,7 +681,10 @@ const Family &rtbFamily()
         {rtbSettings,
          SimModelTable(
              {{"RTM3", QSize(1280, 800)}, {"RTM", QSize(1024, 768)}, {"", QSize(1280, 800)}}),
-         5, 2, "HCOPY:COLOR:SCHEME", "INVERTED", true, false, true, 400, 1000},
+         {5, 2},                              // answers like "1.00000E+03"
+         {"HCOPY:COLOR:SCHEME", "INVERTED"},  // ink saving
+         AddsExtension | QuotesCsv,
+         {400, 1000}},  // busy after a save, after a hardcopy
         SimFamily("Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300",
                   {"/INT", "/INT/SETTINGS", "/USB_FRONT"},
                   withSettings(
