@@ -1,6 +1,6 @@
 #include "rohdeschwarzfamilies.h"
 
-#include <cmath>
+#include <QtMath>
 
 #include "tools/dsosim/simcommoncommands.h"
 #include "tools/dsosim/simcontext.h"
@@ -97,11 +97,6 @@ const Profile &profileOf(const SimContext &context)
     return hmoFamily().profile;
 }
 
-const SimSettingTable &settingsOf(const SimContext &context)
-{
-    return profileOf(context).settings();
-}
-
 // The types of "MEASurement<n>:MAIN" and what they measure.
 const struct
 {
@@ -190,7 +185,7 @@ SimReply noOperation(SimContext &)
 
 SimReply settingCommand(SimContext &context)
 {
-    return settingsOf(context).apply(context);
+    return profileOf(context).settings().apply(context);
 }
 
 SimReply storeString(SimContext &context, const QByteArray &name)

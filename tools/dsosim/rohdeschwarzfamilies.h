@@ -6,7 +6,7 @@ class SimFamily;
 // that R&S took over. They share their mass memory, hardcopy, measurement and
 // waveform handlers; each has its own command table with the syntax of its
 // series, its screens and its number format:
-//   hmo  "rs_hmo3000"  HMO (and RTM firmware of the same line): "MEM:" and
+//   hmo  "rs_hmo3000"  Hameg HMO, also under the R&S name: "MEM:" and
 //                      "MMEM:" forms, files in "/INT", "&GTL"
 //   mxo  "rs_mxo"      MXO 4/5: suffixed hardcopy nodes, waveform export to
 //                      CSV files in "/home/storage/userData"; recalls only the
@@ -18,7 +18,8 @@ class SimFamily;
 //                      DSO with their extension, CSV waveforms in quotes
 // Every family keeps its setup as a file (save, read, write, recall) that
 // restores every setting; saving, recalling and hardcopies keep the DSO busy
-// for a while, so "*OPC?" and "*WAI" wait for them.
+// for a while, so "*OPC?" and "*WAI" wait for them. With the fault
+// "hangCommand": "*OPC?" the completion never comes.
 class RohdeSchwarzFamilies
 {
 public:
