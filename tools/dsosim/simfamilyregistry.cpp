@@ -6,6 +6,7 @@
 #include "tools/dsosim/rigol1000zfamily.h"
 #include "tools/dsosim/simfamily.h"
 #include "tools/dsosim/tektronixfamily.h"
+#include "tools/dsosim/tektronixtdsfamily.h"
 #include "tools/dsosim/yokogawafamily.h"
 
 namespace {
@@ -22,6 +23,8 @@ const struct
     {"keysight", &KeysightInfiniiumFamily::family},
     {"rigol", &Rigol1000zFamily::family},
     {"yokogawa", &YokogawaFamily::family},
+    {"tek3000", &TektronixTdsFamily::hardCopy},
+    {"tek5000", &TektronixTdsFamily::exporting},
 };
 
 }  // namespace

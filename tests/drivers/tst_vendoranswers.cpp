@@ -1,0 +1,155 @@
+#include "tests/common/logcapture.h"
+
+#include "drivers/tektronix.h"
+#include "drivers/vendorcontract.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+// How the vendor drivers turn their DSOs' answers into results: measurement
+// answers, block headers, screen dumps. The requests themselves run against
+// simulated DSOs in tst_vendordrivers.
+class TestVendorAnswers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tektronixMeasurement_data();
+    void tektronixMeasurement();
+    void blockHeaderRemoval_data();
+    void blockHeaderRemoval();
+    void screenDumpHandling_data();
+    void screenDumpHandling();
+};
+
+namespace {
+
+const QString WrongAnswer = QStringLiteral("Wrong answer");
+
+QByteArray png(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+void TestVendorAnswers::tektronixMeasurement_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("header form") << QByteArray("MEASUREMENT:MEAS1:VALUE 1.25E-3\n") << true
+                                 << 0.00125;
+    QTest::newRow("bare number") << QByteArray("1.25E-3\n") << true << 0.00125;
+    // What the DSO answers when it has no valid reading is still a number.
+    QTest::newRow("no reading") << QByteArray("9.91E37\n") << true << 9.91E37;
+    QTest::newRow("header form of no reading")
+        << QByteArray("MEASUREMENT:MEAS2:VALUE 9.91E37") << true << 9.91E37;
+    QTest::newRow("NONE") << QByteArray("NONE\n") << false << 0.0;
+    QTest::newRow("empty") << QByteArray() << false << 0.0;
+    // A header followed by something that is no number is no reading of 0.
+    QTest::newRow("header form without number")
+        << QByteArray("MEASUREMENT:MEAS1:VALUE NONE\n") << false << 0.0;
+    QTest::newRow("three parts") << QByteArray("MEAS1 VALUE 1.5") << false << 0.0;
+    QTest::newRow("text after NUL is ignored") << QByteArray(
+                                                      "2.5E0\0"
+                                                      "7",
+                                                      7)
+                                               << true << 2.5;
+}
+
+void TestVendorAnswers::tektronixMeasurement()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, success);
+    QFETCH(double, value);
+
+    LogCapture log;
+    double measured = -1.0;
+    QCOMPARE(Tektronix::measurementFromAnswer(answer, &measured), success);
+    QCOMPARE(measured, value);
+    QCOMPARE(log.lines().contains(WrongAnswer), !success);
+}
+
+void TestVendorAnswers::blockHeaderRemoval_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("kept");
+
+    QTest::newRow("#9") << QByteArray("#9000000005SETUP\n") << QByteArray("SETUP\n");
+    QTest::newRow("#8") << QByteArray("#800000003abc") << QByteArray("abc");
+    QTest::newRow("#4") << QByteArray("#41234") + QByteArray(1234, 'x') << QByteArray(1234, 'x');
+    // The first byte is not checked.
+    QTest::newRow("no hash") << QByteArray("X3003abc") << QByteArray("abc");
+    // A non-digit counts as 0: two bytes go.
+    QTest::newRow("non-digit count") << QByteArray("#Xabcd") << QByteArray("abcd");
+    QTest::newRow("shorter than 4 bytes") << QByteArray("#1a") << QByteArray("#1a");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestVendorAnswers::blockHeaderRemoval()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, kept);
+
+    QCOMPARE(VendorContract::removeBlockHeader(answer), kept);
+}
+
+void TestVendorAnswers::screenDumpHandling_data()
+{
+    QTest::addColumn<bool>("requestSucceeded");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("logged");
+
+    const QByteArray image = png(QSize(32, 24));
+    QTest::newRow("image") << true << image << true << QSize(32, 24)
+                           << QStringList{
+                                  QStringLiteral("received picture data:  %1").arg(image.size())};
+    // The screenshot page judges a null image; the request itself succeeded.
+    QTest::newRow("empty answer") << true << QByteArray() << true << QSize(0, 0)
+                                  << QStringList{QStringLiteral("received picture data:  0"),
+                                                 QStringLiteral("image is null")};
+    QTest::newRow("no image") << true << QByteArray("ERROR\n") << true << QSize(0, 0)
+                              << QStringList{QStringLiteral("received picture data:  6"),
+                                             QStringLiteral("image is null")};
+    QTest::newRow("failed request")
+        << false << QByteArray() << false << QSize(0, 0) << QStringList();
+}
+
+void TestVendorAnswers::screenDumpHandling()
+{
+    QFETCH(bool, requestSucceeded);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, success);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, logged);
+
+    LogCapture log;
+    int calls = 0;
+    bool reported = !success;
+    QImage image;
+    VendorContract::decodingScreenDump([&](bool ok, QImage received) {
+        ++calls;
+        reported = ok;
+        image = received;
+    })(requestSucceeded, answer);
+
+    QCOMPARE(calls, 1);
+    QCOMPARE(reported, success);
+    QCOMPARE(image.size(), size);
+    QCOMPARE(image.isNull(), size.isEmpty());
+    QCOMPARE(log.lines(), logged);
+}
+
+QTEST_GUILESS_MAIN(TestVendorAnswers)
+#include "tst_vendoranswers.moc"
