@@ -1,5 +1,6 @@
 #include "tests/common/logcapture.h"
 
+#include "drivers/agilent.h"
 #include "drivers/tektronix.h"
 #include "drivers/vendorcontract.h"
 
@@ -21,6 +22,10 @@ private slots:
     void blockHeaderRemoval();
     void screenDumpHandling_data();
     void screenDumpHandling();
+    void agilentMeasurement_data();
+    void agilentMeasurement();
+    void agilentScreenshot_data();
+    void agilentScreenshot();
 };
 
 namespace {
@@ -149,6 +154,58 @@ void TestVendorAnswers::screenDumpHandling()
     QCOMPARE(image.size(), size);
     QCOMPARE(image.isNull(), size.isEmpty());
     QCOMPARE(log.lines(), logged);
+}
+
+void TestVendorAnswers::agilentMeasurement_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<double>("value");
+
+    const QByteArray list("Vpp(1),1.5E-01,1.4E-01,1.6E-01,Freq(2),1.0E+03\n");
+    QTest::newRow("channel 1") << list << 1 << true << 0.15;
+    QTest::newRow("channel 2") << list << 2 << true << 1000.0;
+    // No third name: the last number read comes with the failure.
+    QTest::newRow("channel 3") << list << 3 << false << 1000.0;
+    // The part after the first name is a name, not a reading of 0.
+    QTest::newRow("two names") << QByteArray("Vpp(1),Freq(2),1.0E+03") << 1 << false << 0.0;
+    QTest::newRow("list ends with the name")
+        << QByteArray("Vpp(1),1.5E-01,Freq(2)") << 2 << false << 0.0;
+    QTest::newRow("a reading of 0") << QByteArray("Vpp(1),0,Freq(2),1.0E+03") << 1 << true << 0.0;
+    QTest::newRow("empty") << QByteArray() << 1 << false << 0.0;
+}
+
+void TestVendorAnswers::agilentMeasurement()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, channel);
+    QFETCH(bool, success);
+    QFETCH(double, value);
+
+    double measured = -1.0;
+    QCOMPARE(Agilent::measurementFromList(answer, channel, &measured), success);
+    QCOMPARE(measured, value);
+}
+
+void TestVendorAnswers::agilentScreenshot_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("image");
+
+    const QByteArray image = png(QSize(8, 6));
+    const QByteArray length = QByteArray::number(image.size()).rightJustified(8, '0');
+    QTest::newRow("#8 block") << "#8" + length + image + "\n" << image + "\n";
+    QTest::newRow("PNG signature") << image << image;
+}
+
+void TestVendorAnswers::agilentScreenshot()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, image);
+
+    QCOMPARE(Agilent::screenshotFromAnswer(answer), image);
+    QCOMPARE(QImage::fromData(Agilent::screenshotFromAnswer(answer)).size(), QSize(8, 6));
 }
 
 QTEST_GUILESS_MAIN(TestVendorAnswers)

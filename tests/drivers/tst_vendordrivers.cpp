@@ -83,7 +83,28 @@ const ModelledDso ModelledDsos[] = {
     // A Tek5000 by its name, but the tek_mso script claims it.
     {"tektronix", "TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433", "Tek5000", true, "CH1:SCALE",
      "0.2", "0.5", 1000, 2000, QSize(1920, 1080), true, "SAVe:IMAGe"},
+    {"infiniivision", "AGILENT TECHNOLOGIES,DSO-X 3034A,MY52160123,02.43.2018020635", "Agilent",
+     false, "CHANNEL1:SCALE", "0.2", "1", 1000, 1, QSize(1024, 768), false, ":DISPlay:DATA?"},
+    {"infiniivision", "KEYSIGHT TECHNOLOGIES,MSOX3104T,MY57250123,07.20.2019051434", "Agilent",
+     false, "TIMEBASE:SCALE", "0.001", "0.01", 1000, 1, QSize(1024, 768), false, ":DISPlay:DATA?"},
+    // An Agilent by its maker, but the keysight_infiniium script claims it.
+    {"keysight", "KEYSIGHT TECHNOLOGIES,DSO-S 254A,MY55160120,05.71.01102", "Agilent", true,
+     "CHANNEL1:SCALE", "0.2", "1", 1000, 1, QSize(1024, 768), false, ":DISPlay:DATA?"},
 };
+
+QByteArray modelOf(const ModelledDso &dso)
+{
+    return QByteArray(dso.identity).split(',').value(1);
+}
+
+int indexOf(const QByteArray &model)
+{
+    for (int i = 0; i < int(std::size(ModelledDsos)); ++i) {
+        if (modelOf(ModelledDsos[i]) == model)
+            return i;
+    }
+    return -1;
+}
 
 // The outcome of one request, as its callback reported it.
 struct Outcome
@@ -189,7 +210,7 @@ QImage expectedScreen(const QJsonObject &state, const ModelledDso &dso)
         settings.setValue(it.key().toLatin1(), it.value().toString().toLatin1());
     SimScreenLook look;
     look.size = dso.screen;
-    look.label = QByteArray(dso.identity).split(',').value(1).trimmed();
+    look.label = modelOf(dso).trimmed();
     look.inverted = dso.inverted;
     return QImage::fromData(SimScreen::render(settings, "PNG", look), "PNG")
         .convertToFormat(QImage::Format_RGB32);
@@ -231,7 +252,7 @@ void TestVendorDrivers::modelledDso_data()
 {
     QTest::addColumn<int>("index");
     for (int i = 0; i < int(std::size(ModelledDsos)); ++i)
-        QTest::newRow(QByteArray(ModelledDsos[i].identity).split(',').value(1)) << i;
+        QTest::newRow(modelOf(ModelledDsos[i])) << i;
 }
 
 void TestVendorDrivers::modelledDso()
@@ -287,7 +308,7 @@ void TestVendorDrivers::modelledDso()
 
 void TestVendorDrivers::timeoutRestored_data()
 {
-    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("model");
     QTest::addColumn<Request>("request");
     // The timeout the operation raises for its request.
     QTest::addColumn<int>("raised");
@@ -296,30 +317,33 @@ void TestVendorDrivers::timeoutRestored_data()
     const struct
     {
         const char *name;
-        int index;
+        const char *model;
         Request request;
         int raised;
     } operations[] = {
-        {"Tektronix setup", 0, Request::Setup, 10000},
-        {"Tek3000 hard copy", 0, Request::Screen, 7000},
-        {"Tek5000 export", 2, Request::Screen, 20000},
+        {"Tektronix setup", "TDS3054C", Request::Setup, 10000},
+        {"Tek3000 hard copy", "TDS3054C", Request::Screen, 7000},
+        {"Tek5000 export", "TDS5104B", Request::Screen, 20000},
+        {"Agilent setup", "DSO-X 3034A", Request::Setup, 6000},
+        {"Agilent screenshot", "DSO-X 3034A", Request::Screen, 10000},
     };
     for (const auto &operation : operations) {
         QTest::newRow(QByteArray(operation.name) + " succeeds")
-            << operation.index << operation.request << operation.raised << true;
+            << QByteArray(operation.model) << operation.request << operation.raised << true;
         QTest::newRow(QByteArray(operation.name) + " fails")
-            << operation.index << operation.request << operation.raised << false;
+            << QByteArray(operation.model) << operation.request << operation.raised << false;
     }
 }
 
 void TestVendorDrivers::timeoutRestored()
 {
-    QFETCH(int, index);
+    QFETCH(QByteArray, model);
     QFETCH(Request, request);
     QFETCH(int, raised);
     QFETCH(bool, dsoAnswers);
 
-    const ModelledDso &dso = ModelledDsos[index];
+    QVERIFY(indexOf(model) >= 0);
+    const ModelledDso &dso = ModelledDsos[indexOf(model)];
     QVERIFY(start(QLatin1String(dso.family), QLatin1String(dso.identity)));
     const std::unique_ptr<VisaDevice> device = createDevice();
     QVERIFY(device);

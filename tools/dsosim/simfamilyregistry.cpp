@@ -1,5 +1,6 @@
 #include "simfamilyregistry.h"
 
+#include "tools/dsosim/agilentfamily.h"
 #include "tools/dsosim/genericfamily.h"
 #include "tools/dsosim/keysightinfiniiumfamily.h"
 #include "tools/dsosim/lecroywaveacefamily.h"
@@ -25,6 +26,7 @@ const struct
     {"yokogawa", &YokogawaFamily::family},
     {"tek3000", &TektronixTdsFamily::hardCopy},
     {"tek5000", &TektronixTdsFamily::exporting},
+    {"infiniivision", &AgilentFamily::family},
 };
 
 }  // namespace
