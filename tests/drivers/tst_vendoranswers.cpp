@@ -1,6 +1,7 @@
 #include "tests/common/logcapture.h"
 
 #include "drivers/agilent.h"
+#include "drivers/rohdeschwarz.h"
 #include "drivers/tektronix.h"
 #include "drivers/vendorcontract.h"
 
@@ -26,6 +27,8 @@ private slots:
     void agilentMeasurement();
     void agilentScreenshot_data();
     void agilentScreenshot();
+    void rohdeSchwarzMeasurement_data();
+    void rohdeSchwarzMeasurement();
 };
 
 namespace {
@@ -206,6 +209,31 @@ void TestVendorAnswers::agilentScreenshot()
 
     QCOMPARE(Agilent::screenshotFromAnswer(answer), image);
     QCOMPARE(QImage::fromData(Agilent::screenshotFromAnswer(answer)).size(), QSize(8, 6));
+}
+
+void TestVendorAnswers::rohdeSchwarzMeasurement_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("number") << QByteArray("1.25E-03\n") << true << 0.00125;
+    QTest::newRow("negative") << QByteArray("-2.5E+00") << true << -2.5;
+    QTest::newRow("zero") << QByteArray("0\n") << true << 0.0;
+    // No number is no reading of 0.
+    QTest::newRow("no number") << QByteArray("---\n") << false << 0.0;
+    QTest::newRow("empty") << QByteArray() << false << 0.0;
+}
+
+void TestVendorAnswers::rohdeSchwarzMeasurement()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, success);
+    QFETCH(double, value);
+
+    double measured = -1.0;
+    QCOMPARE(RohdeSchwarz::measurementFromAnswer(answer, &measured), success);
+    QCOMPARE(measured, value);
 }
 
 QTEST_GUILESS_MAIN(TestVendorAnswers)

@@ -8,6 +8,7 @@
 #include "visa/visalibrary.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -31,6 +32,9 @@ private slots:
     void timeoutRestored_data();
     void timeoutRestored();
     void plainDeviceAnswersFailure();
+    void rohdeSchwarzSetupBlock();
+    void rohdeSchwarzReturnsToLocal_data();
+    void rohdeSchwarzReturnsToLocal();
 
 private:
     bool start(const QString &family, const QString &identity);
@@ -90,6 +94,11 @@ const ModelledDso ModelledDsos[] = {
     // An Agilent by its maker, but the keysight_infiniium script claims it.
     {"keysight", "KEYSIGHT TECHNOLOGIES,DSO-S 254A,MY55160120,05.71.01102", "Agilent", true,
      "CHANNEL1:SCALE", "0.2", "1", 1000, 1, QSize(1024, 768), false, ":DISPlay:DATA?"},
+    {"rs-rtp", "Rohde&Schwarz,RTP084,1320.5007K08/100123,4.70.1.0", "RohdeSchwarz", false,
+     "CHANNEL1:SCALE", "0.2", "1", 1000, 2000, QSize(1280, 800), false, "HCOP:IMMediate"},
+    // The manufacturer test of rs_hmo3000 is case-sensitive: no script claims it.
+    {"rs-rtp", "Rohde&Schwarz,HMO1202,022123456,05.886", "RohdeSchwarz", false, "MEASUREMENT2:MAIN",
+     "FREQUENCY", "PEAK", 1000, 2000, QSize(640, 480), false, "HCOP:IMMediate"},
 };
 
 QByteArray modelOf(const ModelledDso &dso)
@@ -326,6 +335,8 @@ void TestVendorDrivers::timeoutRestored_data()
         {"Tek5000 export", "TDS5104B", Request::Screen, 20000},
         {"Agilent setup", "DSO-X 3034A", Request::Setup, 6000},
         {"Agilent screenshot", "DSO-X 3034A", Request::Screen, 10000},
+        {"Rohde & Schwarz setup", "RTP084", Request::Setup, 6000},
+        {"Rohde & Schwarz screenshot", "RTP084", Request::Screen, 20000},
     };
     for (const auto &operation : operations) {
         QTest::newRow(QByteArray(operation.name) + " succeeds")
@@ -376,6 +387,88 @@ void TestVendorDrivers::plainDeviceAnswersFailure()
     device->queryMeasure(1, [&calls](bool ok, double value) { calls += !ok && value == 0.0; });
     device->queryScreenDump([&calls](bool ok, QImage image) { calls += !ok && image.isNull(); });
     QCOMPARE(calls, 3);
+}
+
+void TestVendorDrivers::rohdeSchwarzSetupBlock()
+{
+    QVERIFY(
+        start(QStringLiteral("rs-rtp"), QLatin1String(ModelledDsos[indexOf("RTP084")].identity)));
+    const std::unique_ptr<VisaDevice> device = createDevice();
+    QVERIFY(device);
+    QVERIFY(tell(*device, QStringLiteral("SIMulator:CLEar")));
+    QList<QByteArray> written;
+    QObject receiver;
+    connect(
+        device.get(), &VisaDevice::logBinaryData, &receiver,
+        [&written](QByteArray data, QString marker) {
+            if (marker.startsWith(QLatin1String("DATA_WRITTEN_")))
+                written.append(data);
+        },
+        Qt::QueuedConnection);
+
+    QByteArray setup(1234, Qt::Uninitialized);
+    for (int i = 0; i < setup.size(); ++i)
+        setup[i] = char(i * 7);
+    device->sendSetup(setup);
+    QVERIFY(idle(*device));
+
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(written.first(), "MMEM:DATA 'C:\\halv\\velt_setup.dfl', #41234" + setup);
+    const QJsonObject dso = state(*device);
+    QCOMPARE(dso.value(QStringLiteral("commands")).toArray(),
+             (QJsonArray{QStringLiteral("MMEM:MDIR 'C:\\halv'"),
+                         QStringLiteral("MMEM:DATA 'C:\\halv\\velt_setup.dfl',#41234"),
+                         QStringLiteral("MMEM:RCL 'C:\\halv\\velt_setup.dfl'"),
+                         QStringLiteral("&GTL")}));
+    QCOMPARE(dso.value(QStringLiteral("files"))
+                 .toObject()
+                 .value(QStringLiteral("C:/HALV/VELT_SETUP.DFL")),
+             QJsonValue(1234));
+}
+
+void TestVendorDrivers::rohdeSchwarzReturnsToLocal_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<bool>("dsoAnswers");
+
+    QTest::newRow("setup") << Request::Setup << true;
+    QTest::newRow("setup fails") << Request::Setup << false;
+    QTest::newRow("measurement") << Request::Measure << true;
+    QTest::newRow("measurement fails") << Request::Measure << false;
+    QTest::newRow("screenshot") << Request::Screen << true;
+    QTest::newRow("screenshot fails") << Request::Screen << false;
+}
+
+void TestVendorDrivers::rohdeSchwarzReturnsToLocal()
+{
+    QFETCH(Request, request);
+    QFETCH(bool, dsoAnswers);
+
+    QVERIFY(
+        start(QStringLiteral("rs-rtp"), QLatin1String(ModelledDsos[indexOf("RTP084")].identity)));
+    const std::unique_ptr<VisaDevice> device = createDevice();
+    QVERIFY(device);
+    QVERIFY(tell(*device, QStringLiteral("SIMulator:CLEar")));
+    if (!dsoAnswers)
+        m_bed.stopInstrument();
+
+    ReportLog log;
+    const QString goToLocal = QStringLiteral("DEBUG: viWrite( \"&GTL\" ) called");
+    const Outcome result = run(*device, request);
+    QCOMPARE(result.calls, 1);
+    QCOMPARE(result.success, dsoAnswers);
+    QVERIFY(idle(*device));
+    // Sent once, after the answer, as a request of its own.
+    QCOMPARE(log.count(goToLocal), 1);
+    const QStringList messages = log.messages();
+    const QRegularExpression outcome(QStringLiteral("(DEBUG: Received: |WARNING: viWrite).*"));
+    QVERIFY(messages.indexOf(outcome) >= 0);
+    QVERIFY(messages.indexOf(outcome) < messages.indexOf(goToLocal));
+    if (dsoAnswers) {
+        const QJsonArray commands = state(*device).value(QStringLiteral("commands")).toArray();
+        QCOMPARE(commands.last().toString(), QStringLiteral("&GTL"));
+        QCOMPARE(receivedHeaders(state(*device)).count(QStringLiteral("&GTL")), 1);
+    }
 }
 
 QTEST_MAIN(TestVendorDrivers)

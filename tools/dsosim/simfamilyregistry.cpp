@@ -5,6 +5,7 @@
 #include "tools/dsosim/keysightinfiniiumfamily.h"
 #include "tools/dsosim/lecroywaveacefamily.h"
 #include "tools/dsosim/rigol1000zfamily.h"
+#include "tools/dsosim/rohdeschwarzrtpfamily.h"
 #include "tools/dsosim/simfamily.h"
 #include "tools/dsosim/tektronixfamily.h"
 #include "tools/dsosim/tektronixtdsfamily.h"
@@ -27,6 +28,7 @@ const struct
     {"tek3000", &TektronixTdsFamily::hardCopy},
     {"tek5000", &TektronixTdsFamily::exporting},
     {"infiniivision", &AgilentFamily::family},
+    {"rs-rtp", &RohdeSchwarzRtpFamily::family},
 };
 
 }  // namespace
