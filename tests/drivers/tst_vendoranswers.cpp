@@ -1,6 +1,7 @@
 #include "tests/common/logcapture.h"
 
 #include "drivers/agilent.h"
+#include "drivers/lecroy.h"
 #include "drivers/rohdeschwarz.h"
 #include "drivers/tektronix.h"
 #include "drivers/vendorcontract.h"
@@ -29,6 +30,10 @@ private slots:
     void agilentScreenshot();
     void rohdeSchwarzMeasurement_data();
     void rohdeSchwarzMeasurement();
+    void lecroySetup_data();
+    void lecroySetup();
+    void lecroyMeasurement_data();
+    void lecroyMeasurement();
 };
 
 namespace {
@@ -233,6 +238,65 @@ void TestVendorAnswers::rohdeSchwarzMeasurement()
 
     double measured = -1.0;
     QCOMPARE(RohdeSchwarz::measurementFromAnswer(answer, &measured), success);
+    QCOMPARE(measured, value);
+}
+
+void TestVendorAnswers::lecroySetup_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QByteArray>("setup");
+
+    QTest::newRow("comment and empty lines")
+        << QByteArray("PNSU\r\n' XStreamDSO ConfigurationVBScript\r\n\r\nA\r\nB\r\n") << true
+        << QByteArray("A\nB\n");
+    QTest::newRow("header with a block")
+        << QByteArray("PNSU #9000000031\r\n'c\r\napp.Acquisition.C1.VerScale = 0.2\r\n\n") << true
+        << QByteArray("app.Acquisition.C1.VerScale = 0.2\n");
+    QTest::newRow("line feeds only")
+        << QByteArray("PNSU\nA\n\n'B\nC") << true << QByteArray("A\nC\n");
+    QTest::newRow("header only") << QByteArray("PNSU\r\n") << true << QByteArray();
+    QTest::newRow("no panel setup") << QByteArray("A\r\nB\r\n") << false << QByteArray();
+    QTest::newRow("header in lower case") << QByteArray("pnsu\r\nA\r\n") << false << QByteArray();
+    QTest::newRow("empty") << QByteArray() << false << QByteArray();
+}
+
+void TestVendorAnswers::lecroySetup()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, success);
+    QFETCH(QByteArray, setup);
+
+    QByteArray kept("stale");
+    QCOMPARE(Lecroy::setupFromPanel(answer, &kept), success);
+    QCOMPARE(kept, setup);
+}
+
+void TestVendorAnswers::lecroyMeasurement_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("three parts") << QByteArray("C1:PAVA CUST1,2.88E-02 V,OK\n") << true << 0.0288;
+    QTest::newRow("three parts, no unit")
+        << QByteArray("C2:PAVA CUST2,1.0E+03,OK") << true << 1000.0;
+    // The unit glued to the number leaves nothing to read: no reading of 0.
+    QTest::newRow("two parts") << QByteArray("C1:PAVA CUST1,2.88E-02V") << false << 0.0;
+    QTest::newRow("no value") << QByteArray("C1:PAVA CUST1,**** V,IV") << false << 0.0;
+    QTest::newRow("empty") << QByteArray() << false << 0.0;
+    QTest::newRow("no PAVA") << QByteArray("C1:PARAMETER_VALUE CUST1,2.88E-02 V,OK") << false
+                             << 0.0;
+}
+
+void TestVendorAnswers::lecroyMeasurement()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, success);
+    QFETCH(double, value);
+
+    double measured = -1.0;
+    QCOMPARE(Lecroy::measurementFromAnswer(answer, &measured), success);
     QCOMPARE(measured, value);
 }
 

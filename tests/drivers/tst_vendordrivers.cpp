@@ -35,6 +35,7 @@ private slots:
     void rohdeSchwarzSetupBlock();
     void rohdeSchwarzReturnsToLocal_data();
     void rohdeSchwarzReturnsToLocal();
+    void lecroySetupThroughVbs();
 
 private:
     bool start(const QString &family, const QString &identity);
@@ -99,6 +100,11 @@ const ModelledDso ModelledDsos[] = {
     // The manufacturer test of rs_hmo3000 is case-sensitive: no script claims it.
     {"rs-rtp", "Rohde&Schwarz,HMO1202,022123456,05.886", "RohdeSchwarz", false, "MEASUREMENT2:MAIN",
      "FREQUENCY", "PEAK", 1000, 2000, QSize(640, 480), false, "HCOP:IMMediate"},
+    {"waverunner", "LECROY,WAVERUNNER 8104,LCRY4751N60123,9.6.0", "Lecroy", false, "C1:VOLT_DIV",
+     "0.2", "1", 2, 1, QSize(320, 240), true, "SCREEN_DUMP"},
+    // A Lecroy by its maker, but the lecroy_waveace script claims it.
+    {"lecroy", "LECROY,WAVEACE2024,LCRY3702N14567,6.01.01.27", "Lecroy", true, "C2:VOLT_DIV", "0.2",
+     "1", 2, 2000, QSize(320, 240), true, "SCREEN_DUMP"},
 };
 
 QByteArray modelOf(const ModelledDso &dso)
@@ -337,6 +343,9 @@ void TestVendorDrivers::timeoutRestored_data()
         {"Agilent screenshot", "DSO-X 3034A", Request::Screen, 10000},
         {"Rohde & Schwarz setup", "RTP084", Request::Setup, 6000},
         {"Rohde & Schwarz screenshot", "RTP084", Request::Screen, 20000},
+        {"LeCroy measurement", "WAVERUNNER 8104", Request::Measure, 10000},
+        // Reading the panel setup leaves the timeout alone.
+        {"LeCroy setup", "WAVERUNNER 8104", Request::Setup, 0},
     };
     for (const auto &operation : operations) {
         QTest::newRow(QByteArray(operation.name) + " succeeds")
@@ -362,12 +371,19 @@ void TestVendorDrivers::timeoutRestored()
     if (!dsoAnswers)
         m_bed.stopInstrument();
 
+    const ViUInt32 timeoutBefore = sessionTimeout(*device);
     ReportLog log;
     const Outcome outcome = run(*device, request);
     QCOMPARE(outcome.calls, 1);
     QCOMPARE(outcome.success, dsoAnswers);
+    const QStringList changes = log.matching(QStringLiteral("DEBUG: Changing VISA timeout to "));
+    if (raised == 0) {
+        QCOMPARE(outcome.timeoutMs, timeoutBefore);
+        QCOMPARE(changes, QStringList());
+        return;
+    }
     QCOMPARE(outcome.timeoutMs, ViUInt32(2000));
-    QCOMPARE(log.matching(QStringLiteral("DEBUG: Changing VISA timeout to ")),
+    QCOMPARE(changes,
              (QStringList{QStringLiteral("DEBUG: Changing VISA timeout to  %1 ms").arg(raised),
                           QStringLiteral("DEBUG: Changing VISA timeout to  2000 ms")}));
 }
@@ -469,6 +485,41 @@ void TestVendorDrivers::rohdeSchwarzReturnsToLocal()
         QCOMPARE(commands.last().toString(), QStringLiteral("&GTL"));
         QCOMPARE(receivedHeaders(state(*device)).count(QStringLiteral("&GTL")), 1);
     }
+}
+
+void TestVendorDrivers::lecroySetupThroughVbs()
+{
+    QVERIFY(start(QStringLiteral("waverunner"),
+                  QLatin1String(ModelledDsos[indexOf("WAVERUNNER 8104")].identity)));
+    const std::unique_ptr<VisaDevice> device = createDevice();
+    QVERIFY(device);
+    QByteArrayList written;
+    QObject receiver;
+    connect(
+        device.get(), &VisaDevice::logBinaryData, &receiver,
+        [&written](QByteArray data, QString marker) {
+            if (marker.startsWith(QLatin1String("DATA_WRITTEN_")))
+                written.append(data);
+        },
+        Qt::QueuedConnection);
+
+    // The panel's own lines only: no header, comments or empty lines.
+    const Outcome setup = run(*device, Request::Setup);
+    QVERIFY(setup.success);
+    QVERIFY(setup.data.endsWith('\n'));
+    const QByteArrayList lines = setup.data.chopped(1).split('\n');
+    QVERIFY(lines.size() > 1);
+    for (const QByteArray &line : lines)
+        QVERIFY2(line.startsWith("app.") && !line.contains('\r'), line);
+
+    QVERIFY(tell(*device, QStringLiteral("SIMulator:CLEar")));
+    device->sendSetup(setup.data);
+    QVERIFY(idle(*device));
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(written.first(), "VBS '" + setup.data + "'");
+    const QJsonObject dso = state(*device);
+    QCOMPARE(receivedHeaders(dso), QStringList{QStringLiteral("VBS")});
+    QCOMPARE(dso.value(QStringLiteral("errors")).toArray(), QJsonArray());
 }
 
 QTEST_MAIN(TestVendorDrivers)

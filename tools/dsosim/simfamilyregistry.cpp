@@ -4,6 +4,7 @@
 #include "tools/dsosim/genericfamily.h"
 #include "tools/dsosim/keysightinfiniiumfamily.h"
 #include "tools/dsosim/lecroywaveacefamily.h"
+#include "tools/dsosim/lecroywaverunnerfamily.h"
 #include "tools/dsosim/rigol1000zfamily.h"
 #include "tools/dsosim/rohdeschwarzrtpfamily.h"
 #include "tools/dsosim/simfamily.h"
@@ -29,6 +30,7 @@ const struct
     {"tek5000", &TektronixTdsFamily::exporting},
     {"infiniivision", &AgilentFamily::family},
     {"rs-rtp", &RohdeSchwarzRtpFamily::family},
+    {"waverunner", &LecroyWaveRunnerFamily::family},
 };
 
 }  // namespace
