@@ -32,6 +32,7 @@ private slots:
     void timeoutRestored_data();
     void timeoutRestored();
     void plainDeviceAnswersFailure();
+    void tektronixHeaderForm();
     void rohdeSchwarzSetupBlock();
     void rohdeSchwarzReturnsToLocal_data();
     void rohdeSchwarzReturnsToLocal();
@@ -85,6 +86,8 @@ const ModelledDso ModelledDsos[] = {
     {"tek5000", "TEKTRONIX,DPO 7104,C000001,CF:91.1CT FV:4.2.1", "Tek5000", false,
      "MEASUREMENT:MEAS1:TYPE", "FREQUENCY", "PERIOD", 1000, 2000, QSize(1024, 768), false,
      "FILESystem:PRINT"},
+    {"tek5000", "TEKTRONIX,DSA8300,C010333,CF:91.1CT FV:1.2.3", "Tek5000", false, "CH1:COUPLING",
+     "AC", "DC", 1000, 2000, QSize(1024, 768), false, "FILESystem:PRINT"},
     // A Tek5000 by its name, but the tek_mso script claims it.
     {"tektronix", "TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433", "Tek5000", true, "CH1:SCALE",
      "0.2", "0.5", 1000, 2000, QSize(1920, 1080), true, "SAVe:IMAGe"},
@@ -319,6 +322,11 @@ void TestVendorDrivers::modelledDso()
     QVERIFY2(receivedHeaders(shown).contains(QByteArray(dso.screenCommand).toUpper()),
              QJsonDocument(shown.value(QStringLiteral("commands")).toArray()).toJson());
     QCOMPARE(shown.value(QStringLiteral("errors")).toArray(), QJsonArray());
+
+    // What the DSO does not know shows as an error.
+    QVERIFY(tell(*device, QStringLiteral("NOT:A:COMMand")));
+    QCOMPARE(state(*device).value(QStringLiteral("errors")).toArray(),
+             QJsonArray{QStringLiteral("-113,\"Undefined header\"")});
 }
 
 void TestVendorDrivers::timeoutRestored_data()
@@ -403,6 +411,21 @@ void TestVendorDrivers::plainDeviceAnswersFailure()
     device->queryMeasure(1, [&calls](bool ok, double value) { calls += !ok && value == 0.0; });
     device->queryScreenDump([&calls](bool ok, QImage image) { calls += !ok && image.isNull(); });
     QCOMPARE(calls, 3);
+}
+
+void TestVendorDrivers::tektronixHeaderForm()
+{
+    QVERIFY(
+        start(QStringLiteral("tek3000"), QLatin1String(ModelledDsos[indexOf("TDS754D")].identity)));
+    const std::unique_ptr<VisaDevice> device = createDevice();
+    QVERIFY(device);
+    QVERIFY(tell(*device, QStringLiteral("HEADer ON")));
+    QCOMPARE(ask(*device, QStringLiteral("MEASUREMENT:MEAS2:VALUE?")),
+             QByteArray("MEASUREMENT:MEAS2:VALUE 2.000000E+03\n"));
+
+    const Outcome outcome = run(*device, Request::Measure, 2);
+    QVERIFY(outcome.success);
+    QCOMPARE(outcome.value, 2000.0);
 }
 
 void TestVendorDrivers::rohdeSchwarzSetupBlock()
