@@ -8,10 +8,9 @@
 #include "visa/visalibrary.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -204,6 +203,24 @@ bool tell(VisaDevice &device, const QString &command)
     device.sendCommand(command);
     return idle(device);
 }
+
+// The binary blocks a device writes, collected on the test's thread.
+struct WrittenBlocks
+{
+    explicit WrittenBlocks(VisaDevice &device)
+    {
+        QObject::connect(
+            &device, &VisaDevice::logBinaryData, &receiver,
+            [this](QByteArray data, QString marker) {
+                if (marker.startsWith(QLatin1String("DATA_WRITTEN_")))
+                    blocks.append(data);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QByteArrayList blocks;
+    QObject receiver;
+};
 
 // The simulator's report of the DSO's state (settings, files, commands received).
 QJsonObject state(VisaDevice &device)
@@ -435,15 +452,7 @@ void TestVendorDrivers::rohdeSchwarzSetupBlock()
     const std::unique_ptr<VisaDevice> device = createDevice();
     QVERIFY(device);
     QVERIFY(tell(*device, QStringLiteral("SIMulator:CLEar")));
-    QList<QByteArray> written;
-    QObject receiver;
-    connect(
-        device.get(), &VisaDevice::logBinaryData, &receiver,
-        [&written](QByteArray data, QString marker) {
-            if (marker.startsWith(QLatin1String("DATA_WRITTEN_")))
-                written.append(data);
-        },
-        Qt::QueuedConnection);
+    const WrittenBlocks written(*device);
 
     QByteArray setup(1234, Qt::Uninitialized);
     for (int i = 0; i < setup.size(); ++i)
@@ -451,8 +460,8 @@ void TestVendorDrivers::rohdeSchwarzSetupBlock()
     device->sendSetup(setup);
     QVERIFY(idle(*device));
 
-    QTRY_COMPARE(written.size(), 1);
-    QCOMPARE(written.first(), "MMEM:DATA 'C:\\halv\\velt_setup.dfl', #41234" + setup);
+    QTRY_COMPARE(written.blocks.size(), 1);
+    QCOMPARE(written.blocks.first(), "MMEM:DATA 'C:\\halv\\velt_setup.dfl', #41234" + setup);
     const QJsonObject dso = state(*device);
     QCOMPARE(dso.value(QStringLiteral("commands")).toArray(),
              (QJsonArray{QStringLiteral("MMEM:MDIR 'C:\\halv'"),
@@ -516,15 +525,7 @@ void TestVendorDrivers::lecroySetupThroughVbs()
                   QLatin1String(ModelledDsos[indexOf("WAVERUNNER 8104")].identity)));
     const std::unique_ptr<VisaDevice> device = createDevice();
     QVERIFY(device);
-    QByteArrayList written;
-    QObject receiver;
-    connect(
-        device.get(), &VisaDevice::logBinaryData, &receiver,
-        [&written](QByteArray data, QString marker) {
-            if (marker.startsWith(QLatin1String("DATA_WRITTEN_")))
-                written.append(data);
-        },
-        Qt::QueuedConnection);
+    const WrittenBlocks written(*device);
 
     // The panel's own lines only: no header, comments or empty lines.
     const Outcome setup = run(*device, Request::Setup);
@@ -538,8 +539,8 @@ void TestVendorDrivers::lecroySetupThroughVbs()
     QVERIFY(tell(*device, QStringLiteral("SIMulator:CLEar")));
     device->sendSetup(setup.data);
     QVERIFY(idle(*device));
-    QTRY_COMPARE(written.size(), 1);
-    QCOMPARE(written.first(), "VBS '" + setup.data + "'");
+    QTRY_COMPARE(written.blocks.size(), 1);
+    QCOMPARE(written.blocks.first(), "VBS '" + setup.data + "'");
     const QJsonObject dso = state(*device);
     QCOMPARE(receivedHeaders(dso), QStringList{QStringLiteral("VBS")});
     QCOMPARE(dso.value(QStringLiteral("errors")).toArray(), QJsonArray());
