@@ -34,11 +34,6 @@ public:
     static void queryWithTimeout(VisaDevice *device, int timeoutMs, const QStringList &commands,
                                  VisaDevice::DataCallback handler);
 
-    // A handler that sets device's timeout back to DefaultTimeoutMs and then
-    // hands the outcome to handler unchanged.
-    static VisaDevice::DataCallback restoringTimeout(VisaDevice *device,
-                                                     VisaDevice::DataCallback handler);
-
     // Setup forwarding: (true, the answer bytes unchanged) on success and
     // (false, empty) on failure.
     static VisaDevice::DataCallback forwardingSetup(VisaDevice::DataCallback callback);
@@ -49,11 +44,6 @@ public:
     static VisaDevice::DataCallback decodingScreenDump(
         VisaDevice::ImageCallback callback, Preparation prepare = {},
         const char *sizeMessage = "received picture data: ");
-
-    // Logs sizeMessage with the number of bytes, decodes an image whose format
-    // is recognised from the content and logs the warning "image is null"
-    // when that fails.
-    static QImage decodeImage(const QByteArray &bytes, const char *sizeMessage);
 
     // IEEE 488.2 definite-length block header removal: an answer of at least
     // 4 bytes loses n + 2 bytes, n being the digit at index 1 (a non-digit
@@ -71,4 +61,15 @@ public:
     // (1 Tektronix, 2 LeCroy, 3 Rohde & Schwarz, 4 Agilent); a null icon for
     // any other code.
     static QIcon icon(int type);
+
+private:
+    // A handler that sets device's timeout back to DefaultTimeoutMs and then
+    // hands the outcome to handler unchanged.
+    static VisaDevice::DataCallback restoringTimeout(VisaDevice *device,
+                                                     VisaDevice::DataCallback handler);
+
+    // Logs sizeMessage with the number of bytes, decodes an image whose format
+    // is recognised from the content and logs the warning "image is null"
+    // when that fails.
+    static QImage decodeImage(const QByteArray &bytes, const char *sizeMessage);
 };
