@@ -24,6 +24,10 @@ namespace {
 
 // One viRead call never asks for more; longer answers take several calls.
 constexpr ViUInt32 ChunkSize = 51200;
+// No setup, screenshot or waveform comes near this; an instrument that sends
+// more never ends its answer, and the read gives up instead of growing
+// without bound. Far enough below 2 GiB that no size here overflows an int.
+constexpr int MaxAnswerSize = 256 * 1024 * 1024;
 // Buffer size of every string attribute read from VISA.
 constexpr int AttributeSize = 256;
 
@@ -301,6 +305,11 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
     answer.clear();
     ViStatus status = VI_SUCCESS;
     do {
+        if (answer.size() >= MaxAnswerSize) {
+            qWarning() << "viRead() stopped: the answer exceeds" << MaxAnswerSize << "bytes";
+            answer.clear();
+            return false;
+        }
         qDebug() << "viRead() reading result...";
         // Each chunk lands straight behind the bytes read so far.
         const int filled = answer.size();

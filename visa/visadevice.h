@@ -116,8 +116,8 @@ public:
 
     // Blocking I/O for worker threads. write sends one block exactly as given
     // (no terminator added); read collects one whole answer, terminator
-    // included, and leaves it empty on failure; query writes, then reads only
-    // if the write succeeded.
+    // included, and leaves it empty on failure (an answer longer than 256 MiB
+    // is one); query writes, then reads only if the write succeeded.
     bool write(ViSession session, const QVariant &data);
     bool read(ViSession session, QByteArray &answer);
     bool query(ViSession session, const QVariant &command, QByteArray &answer);

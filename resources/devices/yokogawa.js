@@ -5,6 +5,18 @@
 (function () {
     "use strict";
 
+    // A binary answer comes as "#", one digit n, n length digits, the data and
+    // the line end; this removes the first n + 2 bytes and keeps the rest.
+    function removeBlockHeader(answer) {
+        if (answer.size() < 4)
+            return answer;
+        var digits = parseInt(answer.at(1));
+        if (isNaN(digits))
+            return answer;
+        answer.remove(0, digits + 2);
+        return answer;
+    }
+
     return {
         match_dso: function (manufacturer, model) {
             return -1;
@@ -33,6 +45,8 @@
             return measurementFromAnswer(answer);
         },
 
+        // The image comes as a definite-length block; with its header left in
+        // place no image decoder would recognise the file.
         get_screenshot: function () {
             VISA.changeTimeout(20000);
             VISA.write(":COMMUNICATE:REMOTE ON");
@@ -43,7 +57,7 @@
             var image = VISA.read();
             VISA.changeTimeout(2000);
             VISA.write(":COMMUNICATE:REMOTE OFF");
-            return image;
+            return removeBlockHeader(image);
         },
 
         waveform_available: function () {

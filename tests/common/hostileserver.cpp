@@ -21,7 +21,6 @@ constexpr std::size_t MaxCallSize = 2 * 1024 * 1024;
 constexpr quint32 MaxRecvSize = 1024 * 1024;
 // Pace and portions of what never completes or never ends.
 constexpr int TickMs = 1;
-constexpr int EmptyFragmentsPerTick = 16;
 constexpr int EndlessChunk = 64 * 1024;
 
 using CallHandler = std::function<void(QTcpSocket *, const CallHeader &, XdrReader &)>;
@@ -144,9 +143,11 @@ bool HostileServer::listen(const QHostAddress &address, quint16 portmapperPort)
                            });
             });
             // The abort channel takes every call and never answers.
-            onConnection(abort, [](QTcpSocket *connection) {
-                QObject::connect(connection, &QTcpSocket::readyRead, connection,
-                                 [connection] { connection->readAll(); });
+            onConnection(abort, [this](QTcpSocket *connection) {
+                serveCalls(connection, [this](QTcpSocket *, const CallHeader &call, XdrReader &) {
+                    if (call.procedure == vxi11::ProcDeviceAbort)
+                        announce(&HostileServer::abortReceived);
+                });
             });
             onConnection(core, [this, abortPort](QTcpSocket *connection) {
                 serveCore(connection, abortPort);
@@ -219,9 +220,12 @@ void HostileServer::serveRead(QTcpSocket *socket, quint32 xid, quint32 requestSi
     switch (m_scenario) {
         case Scenario::NeverCompletes:
             announce(&HostileServer::answerWithheld);
-            // Fragment headers of length 0 that are never the last.
-            return sendForEver(
-                socket, [socket] { socket->write(QByteArray(4 * EmptyFragmentsPerTick, '\0')); });
+            // Fragment headers of length 0 that are never the last, as fast
+            // as the client takes them: its socket is never empty.
+            return sendForEver(socket, [socket] {
+                if (socket->bytesToWrite() < EndlessChunk)
+                    socket->write(QByteArray(EndlessChunk, '\0'));
+            });
         case Scenario::IoErrorAtEnd:
             result.error = vxi11::IoError;
             result.reason = vxi11::ReasonEnd;

@@ -10,8 +10,8 @@
 class QTcpSocket;
 
 // An instrument that misbehaves on purpose, for tests of what a client makes
-// of it: a portmapper, a VXI-11 core channel, an abort channel that never
-// answers and a raw socket port, all on one address. Its scenario, chosen at
+// of it: a portmapper, a VXI-11 core channel, an abort channel that takes
+// calls but never answers and a raw socket port, all on one address. Its scenario, chosen at
 // construction, says what it does wrong; everything else it answers plainly
 // (the answer to a command is the command itself and a line feed).
 //
@@ -25,8 +25,8 @@ class HostileServer : public QObject
 public:
     enum class Scenario {
         // An answer never completes: a device_read reply is an endless run of
-        // empty record fragments; the raw socket trickles bytes without a line
-        // feed.
+        // empty record fragments, sent as fast as the client takes them; the
+        // raw socket trickles bytes without a line feed.
         NeverCompletes,
         // device_read fails with error 17 (I/O error) and END, without data.
         IoErrorAtEnd,
@@ -59,6 +59,8 @@ signals:
     void answerWithheld();
     // The held answer was handed to the socket.
     void released();
+    // A device_abort call arrived on the abort channel: a client gave up.
+    void abortReceived();
 
 private:
     // Everything below but announce() runs on the server's thread.

@@ -60,7 +60,7 @@ void TestRtbCompletion::polling()
     QFETCH(Request, request);
     QFETCH(bool, completes);
 
-    QStringList options{QStringLiteral("--family"), QStringLiteral("rs_rtb-rtm")};
+    QStringList options{QStringLiteral("--family"), QStringLiteral("rs-rtb")};
     if (!completes)
         options += {QStringLiteral("--hang-command"), QStringLiteral("*OPC?")};
     QVERIFY(m_bed.startInstrument(Address, options));

@@ -1,3 +1,4 @@
+#include "tests/common/hostileserver.h"
 #include "tests/common/instrumenttestbed.h"
 #include "tests/common/reportlog.h"
 
@@ -24,6 +25,7 @@ private slots:
     void writeAndReadShareMarkerCounter();
     void answerInTwoChunks();
     void timeoutDropsEarlierChunks();
+    void endlessAnswerFails();
 
 private:
     InstrumentTestBed m_bed;
@@ -33,6 +35,8 @@ namespace {
 
 const QString Address = QStringLiteral("127.0.0.81");
 const QString Instrument = QStringLiteral("TCPIP0::127.0.0.81::INSTR");
+const QString EndlessAddress = QStringLiteral("127.0.0.85");
+const QString EndlessInstrument = QStringLiteral("TCPIP0::127.0.0.85::INSTR");
 constexpr int AnswerBoundMs = 30000;
 
 // What dsosim answers to "TEST:BLOCK? size": a definite-length block of bytes
@@ -228,6 +232,33 @@ void TestVisaDeviceIo::timeoutDropsEarlierChunks()
                                       "error code  bfff0015")
                            .arg(Instrument)),
              1);
+}
+
+void TestVisaDeviceIo::endlessAnswerFails()
+{
+    // Full buffers without END for as long as the client reads, even to "*IDN?":
+    // the session is opened without identifying the instrument.
+    HostileServer server(HostileServer::Scenario::EndlessAnswer);
+    QVERIFY(server.listen(QHostAddress(EndlessAddress), InstrumentTestBed::PortmapperPort));
+    VisaLibrary *visa = VisaLibrary::instance();
+    ViSession resourceManager = VI_NULL;
+    ViSession instrument = VI_NULL;
+    QCOMPARE(visa->viOpenDefaultRM(&resourceManager), VI_SUCCESS);
+    QCOMPARE(visa->viOpen(resourceManager, EndlessInstrument.toLatin1().constData(), VI_NULL,
+                          VI_NULL, &instrument),
+             VI_SUCCESS);
+
+    VisaDevice device(EndlessInstrument);
+    ReportLog log;
+    QByteArray answer("unset");
+    QVERIFY(!device.query(instrument, QStringLiteral("TEST:ENDLESS?"), answer));
+    QCOMPARE(answer, QByteArray());
+    QCOMPARE(
+        log.count(QStringLiteral("WARNING: viRead() stopped: the answer exceeds 268435456 bytes")),
+        1);
+    QCOMPARE(log.count(QStringLiteral("WARNING: viRead() failed")), 0);
+    visa->viClose(instrument);
+    visa->viClose(resourceManager);
 }
 
 QTEST_MAIN(TestVisaDeviceIo)

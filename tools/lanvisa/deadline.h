@@ -23,6 +23,7 @@ public:
     }
 
     bool isNever() const { return m_at == Clock::time_point::max(); }
+    bool hasPassed() const { return !isNever() && Clock::now() >= m_at; }
     // Milliseconds left for poll(): -1 for never, 0 once expired.
     int pollTimeout() const;
     // Milliseconds left, for timeouts sent to the instrument; 0xFFFFFFFF for never.

@@ -2,8 +2,10 @@
 
 // The connection behind one instrument session: VXI-11 or a raw socket. Every
 // call returns a VISA status and blocks at most about the given timeout (ms,
-// 0xFFFFFFFF = infinite). The session serialises calls on one link.
+// 0xFFFFFFFF = infinite). The session serialises calls on one link; only
+// interrupt() may be called from another thread at any time.
 
+#include "tools/lanvisa/interruption.h"
 #include "visa/visatypes.h"
 
 #include <cstddef>
@@ -27,4 +29,12 @@ public:
     virtual ViStatus unlock() = 0;
     // Ends the link politely (bounded); the destructor closes what is left.
     virtual void close() = 0;
+
+    // Ends the running call at once with VI_ERROR_INV_OBJECT (the session is
+    // being closed), and every later call but close().
+    void interrupt() { m_interruption.raise(); }
+
+protected:
+    // Watched by every connection of the link.
+    Interruption m_interruption;
 };

@@ -12,7 +12,10 @@ constexpr int MaxStaleReplies = 16;
 
 }  // namespace
 
-RpcClient::RpcClient() : m_in(ReplyOverhead), m_xid(std::random_device{}()) {}
+RpcClient::RpcClient(const Interruption *interruption)
+    : m_connection(interruption), m_in(ReplyOverhead), m_xid(std::random_device{}())
+{
+}
 
 TcpConnection::Result RpcClient::connect(const TcpConnection::Address &address, std::uint16_t port,
                                          Deadline deadline)
@@ -43,6 +46,10 @@ RpcClient::Result RpcClient::fromConnection(TcpConnection::Result result)
         case TcpConnection::Result::Closed:
             m_connection.close();
             return Result::Closed;
+        case TcpConnection::Result::Interrupted:
+            // The stream is out of step with half a call or reply on the wire.
+            m_connection.close();
+            return Result::Interrupted;
         case TcpConnection::Result::Error:
             break;
     }
@@ -70,6 +77,11 @@ RpcClient::Result RpcClient::receiveRecord(Deadline deadline)
             return result;
         }
         m_in.commit(received);
+        // A peer may send for ever without completing a record (empty
+        // fragments, say): the deadline counts also while bytes arrive.
+        if (!m_in.hasRecord() && deadline.hasPassed()) {
+            return Result::Timeout;
+        }
     }
     return Result::Ok;
 }

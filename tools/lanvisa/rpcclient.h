@@ -4,7 +4,9 @@
 // for the reply with the same transaction id. Replies of earlier calls that
 // were given up on (client-side timeout) are read and dropped, so the stream
 // stays usable after a timeout. Replies are bounded before they are buffered.
-// Not thread-safe: its owner serialises calls.
+// A call never outlasts its deadline, not even while bytes keep arriving that
+// never complete a reply. An interrupted call closes the connection. Not
+// thread-safe: its owner serialises calls.
 
 #include "tools/lanvisa/tcpconnection.h"
 #include "tools/oncrpc/recordassembler.h"
@@ -13,9 +15,10 @@
 class RpcClient
 {
 public:
-    enum class Result { Ok, Timeout, Closed, Error, Rejected };
+    enum class Result { Ok, Timeout, Closed, Error, Rejected, Interrupted };
 
-    RpcClient();
+    // interruption, if any, outlives the client.
+    explicit RpcClient(const Interruption *interruption = nullptr);
 
     TcpConnection::Result connect(const TcpConnection::Address &address, std::uint16_t port,
                                   Deadline deadline);

@@ -11,7 +11,7 @@ constexpr std::size_t DirectReceive = 4096;
 
 }  // namespace
 
-SocketLink::SocketLink() : m_buffer(BufferSize) {}
+SocketLink::SocketLink() : m_connection(&m_interruption), m_buffer(BufferSize) {}
 
 ViStatus SocketLink::open(const TcpConnection::Address &address, std::uint16_t port,
                           std::uint32_t connectTimeoutMs, std::unique_ptr<InstrumentLink> &link)
@@ -36,6 +36,9 @@ ViStatus SocketLink::fromConnection(TcpConnection::Result result)
         case TcpConnection::Result::Closed:
             m_connection.close();
             return VI_ERROR_CONN_LOST;
+        case TcpConnection::Result::Interrupted:
+            m_connection.close();
+            return VI_ERROR_INV_OBJECT;
         case TcpConnection::Result::Error:
             break;
     }
@@ -47,8 +50,13 @@ ViStatus SocketLink::write(const std::uint8_t *data, std::size_t size, std::size
                            std::uint32_t timeoutMs)
 {
     written = 0;
-    const ViStatus status =
-        fromConnection(m_connection.sendAll(data, size, Deadline::afterVisaTimeout(timeoutMs)));
+    const Deadline deadline = Deadline::afterVisaTimeout(timeoutMs);
+    // Over a raw socket nothing tells one answer from the next, so the rest
+    // of an answer given up on must be gone before the next command goes out.
+    ViStatus status = m_outOfStep ? discardInput(deadline) : VI_SUCCESS;
+    if (status == VI_SUCCESS) {
+        status = fromConnection(m_connection.sendAll(data, size, deadline));
+    }
     if (status == VI_SUCCESS) {
         written = size;
     }
@@ -59,7 +67,18 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
                           std::uint32_t timeoutMs)
 {
     received = 0;
-    const Deadline deadline = Deadline::afterVisaTimeout(timeoutMs);
+    const ViStatus status =
+        receiveAnswer(buffer, size, received, Deadline::afterVisaTimeout(timeoutMs));
+    if (status < VI_SUCCESS) {
+        m_outOfStep = true;
+    }
+    return status;
+}
+
+ViStatus SocketLink::receiveAnswer(std::uint8_t *buffer, std::size_t size, std::size_t &received,
+                                   Deadline deadline)
+{
+    bool firstReceive = true;
     while (received < size) {
         if (m_head < m_tail) {
             bool ended = false;
@@ -74,6 +93,13 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
             continue;
         }
         m_head = m_tail = 0;
+        // Bytes that keep coming without ending the answer must not hold the
+        // read beyond its deadline; the first receive takes what is there
+        // even with a timeout of 0.
+        if (!firstReceive && deadline.hasPassed()) {
+            return VI_ERROR_TMO;
+        }
+        firstReceive = false;
         const std::size_t room = size - received;
         const std::uint64_t blockLeft = m_framer.blockBytesLeft();
         std::size_t got = 0;
@@ -100,11 +126,20 @@ ViStatus SocketLink::read(std::uint8_t *buffer, std::size_t size, std::size_t &r
     return VI_SUCCESS_MAX_CNT;
 }
 
-ViStatus SocketLink::clear(std::uint32_t)
+ViStatus SocketLink::clear(std::uint32_t timeoutMs)
+{
+    return discardInput(Deadline::afterVisaTimeout(timeoutMs));
+}
+
+ViStatus SocketLink::discardInput(Deadline deadline)
 {
     m_head = m_tail = 0;
     m_framer.reset();
-    return VI_SUCCESS;
+    const ViStatus status = fromConnection(m_connection.discardReceived(deadline));
+    if (status == VI_SUCCESS) {
+        m_outOfStep = false;
+    }
+    return status;
 }
 
 ViStatus SocketLink::readStb(ViUInt16 &, std::uint32_t)

@@ -2,7 +2,10 @@
 
 // An instrument session over a raw TCP socket (an instrument's SCPI port).
 // Writes go out unchanged; reads end where AnswerFramer says the answer ends.
-// Bytes received past the end of an answer wait for the next read.
+// Bytes received past the end of an answer wait for the next read. A read
+// that failed leaves the stream out of step (the rest of its answer, or all
+// of a late one, may still come): the next write first drops whatever has
+// arrived, so the command that follows gets its own answer.
 
 #include "tools/lanvisa/answerframer.h"
 #include "tools/lanvisa/instrumentlink.h"
@@ -21,7 +24,8 @@ public:
                    std::uint32_t timeoutMs) override;
     ViStatus read(std::uint8_t *buffer, std::size_t size, std::size_t &received,
                   std::uint32_t timeoutMs) override;
-    // Drops what was received but not read yet; nothing goes to the instrument.
+    // Drops what was received but not read yet, also what waits in the
+    // socket; nothing goes to the instrument.
     ViStatus clear(std::uint32_t timeoutMs) override;
     ViStatus readStb(ViUInt16 &stb, std::uint32_t timeoutMs) override;
     ViStatus lock(std::uint32_t lockTimeoutMs) override;
@@ -31,10 +35,15 @@ public:
 private:
     SocketLink();
     ViStatus fromConnection(TcpConnection::Result result);
+    ViStatus receiveAnswer(std::uint8_t *buffer, std::size_t size, std::size_t &received,
+                           Deadline deadline);
+    ViStatus discardInput(Deadline deadline);
 
     TcpConnection m_connection;
     AnswerFramer m_framer;
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_head = 0;
     std::size_t m_tail = 0;
+    // A read failed: what arrives now may belong to an answer given up on.
+    bool m_outOfStep = false;
 };

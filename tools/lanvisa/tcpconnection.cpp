@@ -47,11 +47,15 @@ bool TcpConnection::resolve(const std::string &host, Address &address)
 
 TcpConnection::Result TcpConnection::waitFor(short events, Deadline deadline)
 {
-    pollfd pfd{m_fd, events, 0};
+    // A negative descriptor is ignored by poll().
+    pollfd pfds[2] = {{m_fd, events, 0}, {m_interruption ? m_interruption->fd() : -1, POLLIN, 0}};
     for (;;) {
-        const int n = ::poll(&pfd, 1, deadline.pollTimeout());
+        if (interrupted()) {
+            return Result::Interrupted;
+        }
+        const int n = ::poll(pfds, 2, deadline.pollTimeout());
         if (n > 0) {
-            return Result::Ok;
+            return pfds[1].revents ? Result::Interrupted : Result::Ok;
         }
         if (n == 0) {
             return Result::Timeout;
@@ -109,6 +113,9 @@ TcpConnection::Result TcpConnection::sendAll(const void *data, std::size_t size,
     }
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
+        if (interrupted()) {
+            return Result::Interrupted;
+        }
         const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL);
         if (n > 0) {
             p += n;
@@ -138,6 +145,11 @@ TcpConnection::Result TcpConnection::receiveSome(void *data, std::size_t size,
         return Result::Closed;
     }
     for (;;) {
+        // Checked before every receive, so a peer that never stops sending
+        // cannot hold off an interruption.
+        if (interrupted()) {
+            return Result::Interrupted;
+        }
         const ssize_t n = ::recv(m_fd, data, size, 0);
         if (n > 0) {
             received = std::size_t(n);
@@ -156,6 +168,36 @@ TcpConnection::Result TcpConnection::receiveSome(void *data, std::size_t size,
         if (waited != Result::Ok) {
             return waited;
         }
+    }
+}
+
+TcpConnection::Result TcpConnection::discardReceived(Deadline deadline)
+{
+    if (m_fd < 0) {
+        return Result::Closed;
+    }
+    char scratch[16384];
+    for (;;) {
+        if (interrupted()) {
+            return Result::Interrupted;
+        }
+        const ssize_t n = ::recv(m_fd, scratch, sizeof scratch, 0);
+        if (n > 0) {
+            if (deadline.hasPassed()) {
+                return Result::Timeout;
+            }
+            continue;
+        }
+        if (n == 0) {
+            return Result::Closed;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return Result::Ok;
+        }
+        return errno == ECONNRESET ? Result::Closed : Result::Error;
     }
 }
 

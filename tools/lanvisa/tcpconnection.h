@@ -2,9 +2,12 @@
 
 // One TCP connection over a non-blocking POSIX socket. Every blocking step
 // (connect, send, receive) waits with poll() until a deadline, so nothing
-// blocks without bound. Not thread-safe: its owner serialises calls.
+// blocks without bound, and ends at once with Interrupted when the
+// connection's interruption is raised. Not thread-safe: its owner serialises
+// calls.
 
 #include "tools/lanvisa/deadline.h"
+#include "tools/lanvisa/interruption.h"
 
 #include <sys/socket.h>
 
@@ -14,7 +17,7 @@
 class TcpConnection
 {
 public:
-    enum class Result { Ok, Timeout, Closed, Error };
+    enum class Result { Ok, Timeout, Closed, Error, Interrupted };
 
     // A resolved peer address with its numeric text ("127.0.0.2", "::1").
     struct Address
@@ -24,7 +27,11 @@ public:
         std::string text;
     };
 
-    TcpConnection() = default;
+    // interruption, if any, outlives the connection.
+    explicit TcpConnection(const Interruption *interruption = nullptr)
+        : m_interruption(interruption)
+    {
+    }
     ~TcpConnection();
     TcpConnection(const TcpConnection &) = delete;
     TcpConnection &operator=(const TcpConnection &) = delete;
@@ -35,12 +42,19 @@ public:
     Result connect(const Address &address, std::uint16_t port, Deadline deadline);
     Result sendAll(const void *data, std::size_t size, Deadline deadline);
     // Receives at least one byte (up to size) unless the deadline passes first.
+    // Bytes already there are taken even after the deadline: a caller that
+    // loops checks the deadline itself.
     Result receiveSome(void *data, std::size_t size, std::size_t &received, Deadline deadline);
+    // Drops every byte received so far, until none is left or the deadline
+    // passes (Timeout: the peer keeps sending).
+    Result discardReceived(Deadline deadline);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
 private:
     Result waitFor(short events, Deadline deadline);
+    bool interrupted() const { return m_interruption && m_interruption->isRaised(); }
 
+    const Interruption *const m_interruption;
     int m_fd = -1;
 };

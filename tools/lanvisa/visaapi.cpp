@@ -75,11 +75,12 @@ ViStatus onLink(ViSession vi, const char *name, Operation operation)
     ViStatus status = VI_ERROR_INV_OBJECT;
     {
         std::lock_guard<std::mutex> lock(session->io);
-        if (session->link) {
+        if (!session->closed) {
             status = operation(*session->link, session->timeoutMs.load());
         }
     }
-    return raised(session, vi, name, status);
+    // A session closed under the operation has no handlers left to call.
+    return session->closing ? status : raised(session, vi, name, status);
 }
 
 // viRead and viWrite: the count transferred is always written, also on failure.

@@ -2,10 +2,17 @@
 
 void SessionObject::close()
 {
-    std::lock_guard<std::mutex> lock(io);
-    if (link) {
+    closing = true;
+    std::unique_lock<std::mutex> lock(io, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // Whoever holds the session may wait out a long timeout; closing
+        // must not.
+        link->interrupt();
+        lock.lock();
+    }
+    if (!closed) {
         link->close();
-        link.reset();
+        closed = true;
     }
 }
 

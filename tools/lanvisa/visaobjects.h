@@ -71,16 +71,21 @@ struct SessionObject : VisaObject
     }
     ~SessionObject() override { close(); }
 
-    // Waits for a running operation, then ends the link.
+    // Ends an operation running on another thread at once (it fails with
+    // VI_ERROR_INV_OBJECT), then the link.
     void close();
 
     const std::string resourceName;  // as opened
     const std::string address;       // numeric address of the endpoint
     std::atomic<std::uint32_t> timeoutMs{2000};
+    // Set first thing by close(): failures from then on call no handlers.
+    std::atomic<bool> closing{false};
 
-    // Serialises the operations of this session; link is null once closed.
+    // Serialises the operations of this session. The link lives as long as
+    // the session, so close() can interrupt it without the lock.
     std::mutex io;
-    std::unique_ptr<InstrumentLink> link;
+    const std::unique_ptr<InstrumentLink> link;
+    bool closed = false;  // guarded by io
 
     struct Handler
     {

@@ -12,11 +12,15 @@ using namespace oncrpc;
 namespace {
 
 // The instrument answers an io_timeout itself; the client waits this much
-// longer before it gives up on the reply.
-constexpr std::chrono::milliseconds ReplyGrace(1000);
+// longer before it gives up on the reply. With AbortTimeout it is the most a
+// call may last beyond its timeout (documented in README.md).
+constexpr std::chrono::milliseconds ReplyGrace(300);
+// Bound of the device_abort exchange after a call was given up on; the reply
+// is only a courtesy, the late reply of the call is dropped anyway.
+constexpr std::chrono::milliseconds AbortTimeout(200);
 // Bound of short replies (everything but device_read).
 constexpr std::size_t SmallReply = 256;
-// Bound of the abort and destroy_link exchanges.
+// Bound of the unlock and destroy_link exchanges.
 constexpr std::chrono::milliseconds CleanupTimeout(1000);
 // A maxRecvSize outside this range is taken as its nearest end.
 constexpr std::uint32_t MinRecvSize = 1;
@@ -66,6 +70,8 @@ ViStatus Vxi11Link::fromRpc(RpcClient::Result result)
             return VI_ERROR_TMO;
         case RpcClient::Result::Closed:
             return VI_ERROR_CONN_LOST;
+        case RpcClient::Result::Interrupted:
+            return VI_ERROR_INV_OBJECT;
         case RpcClient::Result::Error:
         case RpcClient::Result::Rejected:
             break;
@@ -234,7 +240,9 @@ ViStatus Vxi11Link::read(std::uint8_t *buffer, std::size_t size, std::size_t &re
         if (resp.reason & vxi11::ReasonEnd) {
             return VI_SUCCESS;
         }
-        if (resp.data.size == 0 && io.pollTimeout() == 0) {
+        // An instrument that hands out pieces without END for ever must not
+        // hold the read beyond its timeout.
+        if (io.hasPassed()) {
             return VI_ERROR_TMO;
         }
     }
@@ -290,8 +298,8 @@ void Vxi11Link::abortCall()
     if (m_abortPort == 0) {
         return;
     }
-    const Deadline deadline = Deadline::in(CleanupTimeout);
-    RpcClient abortChannel;
+    const Deadline deadline = Deadline::in(AbortTimeout);
+    RpcClient abortChannel(&m_interruption);
     if (abortChannel.connect(m_address, m_abortPort, deadline) != TcpConnection::Result::Ok) {
         return;
     }

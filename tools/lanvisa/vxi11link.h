@@ -37,7 +37,10 @@ public:
     void close() override;
 
 private:
-    explicit Vxi11Link(const TcpConnection::Address &address) : m_address(address) {}
+    explicit Vxi11Link(const TcpConnection::Address &address)
+        : m_address(address), m_core(&m_interruption)
+    {
+    }
 
     // Calls a core channel procedure; results borrow the client's buffer.
     // Transport failures come back as VISA statuses.

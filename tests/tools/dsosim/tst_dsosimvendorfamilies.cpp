@@ -95,15 +95,15 @@ void TestDsosimVendorFamilies::identities_data()
     QTest::newRow("rigol") << "rigol"
                            << QByteArray("RIGOL TECHNOLOGIES,DS1054Z,DS1ZA172215665,00.04.04.SP4");
     QTest::newRow("yokogawa") << "yokogawa" << QByteArray("YOKOGAWA,710130,91T524631,F2.42");
-    QTest::newRow("rs_hmo3000") << "rs_hmo3000" << QByteArray("HAMEG,HMO3054,018150513,05.450");
-    QTest::newRow("rs_mxo") << "rs_mxo"
+    QTest::newRow("rs-hmo") << "rs-hmo" << QByteArray("HAMEG,HMO3054,018150513,05.450");
+    QTest::newRow("rs-mxo") << "rs-mxo"
                             << QByteArray("Rohde&Schwarz,MXO44,1335.5050k04/201234,2.4.2.1");
-    QTest::newRow("rs_rth") << "rs_rth"
+    QTest::newRow("rs-rth") << "rs-rth"
                             << QByteArray("Rohde&Schwarz,RTH1004,1317.5000K04/104321,1.80.3.2");
-    QTest::newRow("rs_rto") << "rs_rto"
+    QTest::newRow("rs-rto") << "rs-rto"
                             << QByteArray("Rohde&Schwarz,RTO2044,1329.7002k44/200873,4.70.1.0");
-    QTest::newRow("rs_rtb-rtm") << "rs_rtb-rtm"
-                                << QByteArray("Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300");
+    QTest::newRow("rs-rtb") << "rs-rtb"
+                            << QByteArray("Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300");
 }
 
 void TestDsosimVendorFamilies::identities()
@@ -216,34 +216,33 @@ void TestDsosimVendorFamilies::answers_data()
     // Rohde & Schwarz: measurement n is MAIN of SOURce, in each series' own
     // number format; waveforms as text.
     QTest::newRow("hmo frequency of CH1")
-        << "rs_hmo3000" << QByteArrayList{"MEASUREMENT1:RESULT?"} << QByteArray("1.000E+3\n");
+        << "rs-hmo" << QByteArrayList{"MEASUREMENT1:RESULT?"} << QByteArray("1.000E+3\n");
     QTest::newRow("hmo peak to peak of CH2, short forms")
-        << "rs_hmo3000" << QByteArrayList{"MEAS1:MAIN PEAK", "MEAS1:SOUR CH2", "meas1:res?"}
+        << "rs-hmo" << QByteArrayList{"MEAS1:MAIN PEAK", "MEAS1:SOUR CH2", "meas1:res?"}
         << QByteArray("1.000E+0\n");
     QTest::newRow("hmo colour scheme")
-        << "rs_hmo3000" << QByteArrayList{"HCOP:COL:SCH INV", "HCOPy:COLor:SCHeme?"}
+        << "rs-hmo" << QByteArrayList{"HCOP:COL:SCH INV", "HCOPy:COLor:SCHeme?"}
         << QByteArray("INVERTED\n");
     QTest::newRow("mxo actual result")
-        << "rs_mxo" << QByteArrayList{":MEASUREMENT2:RESULT:ACTUAL?"} << QByteArray("2.0000E+03\n");
+        << "rs-mxo" << QByteArrayList{":MEASUREMENT2:RESULT:ACTUAL?"} << QByteArray("2.0000E+03\n");
     QTest::newRow("mxo mean of C2")
-        << "rs_mxo" << QByteArrayList{"MEAS1:MAIN MEAN", "MEAS1:SOUR C2", ":MEAS1:RES?"}
+        << "rs-mxo" << QByteArrayList{"MEAS1:MAIN MEAN", "MEAS1:SOUR C2", ":MEAS1:RES?"}
         << QByteArray("1.0000E-01\n");
     QTest::newRow("rth actual result")
-        << "rs_rth" << QByteArrayList{"MEASUREMENT1:RESULT:ACTUAL?"} << QByteArray("1.000E+03\n");
-    QTest::newRow("rto result") << "rs_rto" << QByteArrayList{"MEASUREMENT2:RESULT?"}
+        << "rs-rth" << QByteArrayList{"MEASUREMENT1:RESULT:ACTUAL?"} << QByteArray("1.000E+03\n");
+    QTest::newRow("rto result") << "rs-rto" << QByteArrayList{"MEASUREMENT2:RESULT?"}
                                 << QByteArray("2.000000000E+003\n");
     QTest::newRow("rto waveform with times")
-        << "rs_rto" << QByteArrayList{"FORM ASC", "EXPort:WAVeform:INCXvalues ON", "CHAN1:DATA?"}
+        << "rs-rto" << QByteArrayList{"FORM ASC", "EXPort:WAVeform:INCXvalues ON", "CHAN1:DATA?"}
         << QByteArray("-2.500000000E-003,");
-    QTest::newRow("rtb result") << "rs_rtb-rtm" << QByteArrayList{":MEASUREMENT2:RESULT?;"}
+    QTest::newRow("rtb result") << "rs-rtb" << QByteArrayList{":MEASUREMENT2:RESULT?;"}
                                 << QByteArray("2.00000E+03\n");
     QTest::newRow("rtb maximum of CH2")
-        << "rs_rtb-rtm"
+        << "rs-rtb"
         << QByteArrayList{":MEAS2:MAIN UPE;:MEAS2:SOUR CH2", ":MEASurement2:RESult:ACTual?"}
         << QByteArray("6.00000E-01\n");
     QTest::newRow("rtb waveform in quotes")
-        << "rs_rtb-rtm" << QByteArrayList{"FORM CSV", "CHAN2:DATA?"}
-        << QByteArray("\"1.00000E-01,");
+        << "rs-rtb" << QByteArrayList{"FORM CSV", "CHAN2:DATA?"} << QByteArray("\"1.00000E-01,");
 }
 
 void TestDsosimVendorFamilies::answers()
@@ -302,29 +301,28 @@ void TestDsosimVendorFamilies::refusesWhatItDoesNotKnow_data()
     QTest::newRow("yokogawa: setup query it lacks")
         << "yokogawa" << QByteArray("*LRN?") << QByteArray("-113,\"Undefined header\"");
     QTest::newRow("hmo: suffixed hardcopy node of the MXO")
-        << "rs_hmo3000" << QByteArray("HCOPy:DEVice1:INVerse ON")
+        << "rs-hmo" << QByteArray("HCOPy:DEVice1:INVerse ON")
         << QByteArray("-113,\"Undefined header\"");
     QTest::newRow("rth: no go to local")
-        << "rs_rth" << QByteArray("&GTL") << QByteArray("-113,\"Undefined header\"");
+        << "rs-rth" << QByteArray("&GTL") << QByteArray("-113,\"Undefined header\"");
     QTest::newRow("rtb: export of the RTO")
-        << "rs_rtb-rtm" << QByteArray("EXPort:WAVeform:INCXvalues ON")
+        << "rs-rtb" << QByteArray("EXPort:WAVeform:INCXvalues ON")
         << QByteArray("-113,\"Undefined header\"");
     QTest::newRow("mxo: file missing")
-        << "rs_mxo" << QByteArray(":MMEMory:DATA? '/home/storage/userData/none.set'")
+        << "rs-mxo" << QByteArray(":MMEMory:DATA? '/home/storage/userData/none.set'")
         << QByteArray("-256,\"File name not found\"");
     QTest::newRow("rto: measurement out of range")
-        << "rs_rto" << QByteArray("MEAS9:RES?")
+        << "rs-rto" << QByteArray("MEAS9:RES?")
         << QByteArray("-114,\"Header suffix out of range\"");
     QTest::newRow("rto: binary waveform format")
-        << "rs_rto" << QByteArray("CHAN1:DATA?") << QByteArray("-221,\"Settings conflict\"");
+        << "rs-rto" << QByteArray("CHAN1:DATA?") << QByteArray("-221,\"Settings conflict\"");
     QTest::newRow("rtb: hardcopy without a file name")
-        << "rs_rtb-rtm" << QByteArray(":HCOPy:IMMediate;")
-        << QByteArray("-221,\"Settings conflict\"");
+        << "rs-rtb" << QByteArray(":HCOPy:IMMediate;") << QByteArray("-221,\"Settings conflict\"");
     QTest::newRow("rtb: state without a slot")
-        << "rs_rtb-rtm" << QByteArray(":MMEM:STOR:STAT \"X.SET\"")
+        << "rs-rtb" << QByteArray(":MMEM:STOR:STAT \"X.SET\"")
         << QByteArray("-109,\"Missing parameter\"");
     QTest::newRow("hmo: unknown measurement type")
-        << "rs_hmo3000" << QByteArray("MEAS1:MAIN BANANA")
+        << "rs-hmo" << QByteArray("MEAS1:MAIN BANANA")
         << QByteArray("-224,\"Illegal parameter value\"");
 }
 
@@ -448,9 +446,9 @@ void TestDsosimVendorFamilies::screenshots_data()
                              "HCOP:IMMediate",
                              "*WAI",
                              "MMEM:DATA? \"HALV.PNG\""};
-    QTest::newRow("hmo HMO3054") << "rs_hmo3000" << QByteArray() << hmo << true << QSize(640, 480)
+    QTest::newRow("hmo HMO3054") << "rs-hmo" << QByteArray() << hmo << true << QSize(640, 480)
                                  << true;
-    QTest::newRow("mxo MXO44") << "rs_mxo" << QByteArray()
+    QTest::newRow("mxo MXO44") << "rs-mxo" << QByteArray()
                                << QByteArrayList{":HCOPy:DESTination1 'MMEM'",
                                                  ":SYSTem:DISPlay:UPDate ON",
                                                  ":HCOPy:DEVice1:LANGuage PNG",
@@ -460,7 +458,7 @@ void TestDsosimVendorFamilies::screenshots_data()
                                                  ":HCOPy:IMMediate1;*OPC?",
                                                  ":MMEMory:DATA? '/home/storage/userData/velt.png'"}
                                << true << QSize(1920, 1080) << true;
-    QTest::newRow("rth RTH1004") << "rs_rth" << QByteArray()
+    QTest::newRow("rth RTH1004") << "rs-rth" << QByteArray()
                                  << QByteArrayList{":HCOPy:LANGuage PNG",
                                                    "MMEMory:NAME '/media/SD/velt.png'",
                                                    ":HCOPy:IMMediate;*OPC",
@@ -475,9 +473,9 @@ void TestDsosimVendorFamilies::screenshots_data()
                              "HCOP:IMMediate",
                              "*WAI",
                              "MMEM:DATA? 'C:\\halv\\velt.png'"};
-    QTest::newRow("rto RTO2044") << "rs_rto" << QByteArray() << rto << true << QSize(1280, 800)
+    QTest::newRow("rto RTO2044") << "rs-rto" << QByteArray() << rto << true << QSize(1280, 800)
                                  << false;
-    QTest::newRow("rto RTE1104") << "rs_rto"
+    QTest::newRow("rto RTE1104") << "rs-rto"
                                  << QByteArray("Rohde&Schwarz,RTE1104,1326.2000k04/301234,3.70.1.0")
                                  << rto << true << QSize(1024, 768) << false;
     const QByteArrayList rtb{":MMEM:CDIR \"/INT\";",
@@ -490,12 +488,12 @@ void TestDsosimVendorFamilies::screenshots_data()
                              "*WAI;",
                              "*OPC?;",
                              ":MMEM:DATA? \"VELT_SCR.PNG\";"};
-    QTest::newRow("rtb RTB2004") << "rs_rtb-rtm" << QByteArray() << rtb << true << QSize(1280, 800)
+    QTest::newRow("rtb RTB2004") << "rs-rtb" << QByteArray() << rtb << true << QSize(1280, 800)
                                  << true;
-    QTest::newRow("rtb RTM") << "rs_rtb-rtm"
+    QTest::newRow("rtb RTM") << "rs-rtb"
                              << QByteArray("Rohde&Schwarz,RTM,1316.1000k14/200153,1.30.0.25") << rtb
                              << true << QSize(1024, 768) << true;
-    QTest::newRow("rtb RTA4004") << "rs_rtb-rtm"
+    QTest::newRow("rtb RTA4004") << "rs-rtb"
                                  << QByteArray("Rohde&Schwarz,RTA4004,1335.7700k04/103456,01.400")
                                  << rtb << true << QSize(1280, 800) << true;
     QTest::newRow("keysight") << "keysight" << QByteArray() << QByteArrayList{":DISPlay:DATA? PNG"}
@@ -585,30 +583,30 @@ void TestDsosimVendorFamilies::rohdeSchwarzSetupFiles_data()
     const QByteArray noError = "0,\"No error\"";
     const QByteArrayList hmo{"MEM:CDIR \"/INT\"", "MEM:STOR:STAT 1,\"HALV.SET\"",
                              "MMEM:DATA? \"HALV.SET\""};
-    QTest::newRow("hmo") << "rs_hmo3000" << hmo << QByteArray("MMEM:DATA \"HALV.SET\", ")
+    QTest::newRow("hmo") << "rs-hmo" << hmo << QByteArray("MMEM:DATA \"HALV.SET\", ")
                          << QByteArray() << QByteArray("MMEM:RCL \"HALV.SET\"") << true << noError;
     const QByteArray mxoFile = "'/home/storage/userData/velt_setup.set'";
     const QByteArrayList mxo{":MMEMory:SAV " + mxoFile + ";*OPC", ":MMEMory:DATA? " + mxoFile};
-    QTest::newRow("mxo") << "rs_mxo" << mxo << QByteArray(":MMEMory:DATA " + mxoFile + ", ")
+    QTest::newRow("mxo") << "rs-mxo" << mxo << QByteArray(":MMEMory:DATA " + mxoFile + ", ")
                          << QByteArray() << QByteArray(":MMEMory:RCL " + mxoFile + ";*OPC") << false
                          << noError;
     QTest::newRow("mxo: the line end is a checksum error")
-        << "rs_mxo" << mxo << QByteArray(":MMEMory:DATA " + mxoFile + ", ") << QByteArray()
+        << "rs-mxo" << mxo << QByteArray(":MMEMory:DATA " + mxoFile + ", ") << QByteArray()
         << QByteArray(":MMEMory:RCL " + mxoFile + ";*OPC") << true
         << QByteArray("-200,\"Execution error;Setup checksum\"");
     const QByteArray rthFile = "'/media/SD/velt_setup.dfl'";
-    QTest::newRow("rth") << "rs_rth"
+    QTest::newRow("rth") << "rs-rth"
                          << QByteArrayList{":MMEMory:SAV " + rthFile + ";*OPC",
                                            ":MMEMory:DATA? " + rthFile}
                          << QByteArray("MMEMory:DATA " + rthFile + ", ") << QByteArray()
                          << QByteArray("MMEMory:RCL " + rthFile) << true << noError;
     const QByteArray rtoFile = "'C:\\halv\\velt_setup.dfl'";
-    QTest::newRow("rto") << "rs_rto"
+    QTest::newRow("rto") << "rs-rto"
                          << QByteArrayList{"&NREN", "MMEM:MDIR 'C:\\halv'", "MMEM:SAV " + rtoFile,
                                            "MMEM:DATA? " + rtoFile}
                          << QByteArray("MMEM:DATA " + rtoFile + ", ") << QByteArray()
                          << QByteArray("MMEM:RCL " + rtoFile) << true << noError;
-    QTest::newRow("rtb") << "rs_rtb-rtm"
+    QTest::newRow("rtb") << "rs-rtb"
                          << QByteArrayList{":MMEM:CDIR \"/INT/SETTINGS\";",
                                            ":MMEM:STOR:STAT 1,\"VELT_SETUP.SET\";", "*OPC?;",
                                            ":MMEM:DATA? \"VELT_SETUP.SET\";"}
@@ -649,7 +647,7 @@ void TestDsosimVendorFamilies::rohdeSchwarzSetupFiles()
 void TestDsosimVendorFamilies::rohdeSchwarzFiles()
 {
     // The RTB adds the extension to the hardcopy's name.
-    Instrument rtb("rs_rtb-rtm");
+    Instrument rtb("rs-rtb");
     rtb.run({":MMEM:CDIR \"/INT\";", ":HCOP:DEV:LANG PNG;", ":MMEM:NAME \"VELT_SCR\";",
              ":HCOPy:IMMediate;"});
     QCOMPARE(rtb.instrument.fileSystem().files().keys(), QStringList{"/INT/VELT_SCR.PNG"});
@@ -658,14 +656,14 @@ void TestDsosimVendorFamilies::rohdeSchwarzFiles()
     QCOMPARE(rtb.instrument.nextError(), QByteArray("0,\"No error\""));
 
     // The RTO's folder may be made again; its setup file stays.
-    Instrument rto("rs_rto");
+    Instrument rto("rs-rto");
     rto.run(
         {"MMEM:MDIR 'C:\\halv'", "MMEM:SAV 'C:\\halv\\velt_setup.dfl'", "MMEM:MDIR 'C:\\halv'"});
     QCOMPARE(rto.instrument.nextError(), QByteArray("0,\"No error\""));
     QCOMPARE(rto.instrument.fileSystem().files().keys(), QStringList{"C:/HALV/VELT_SETUP.DFL"});
 
     // The MXO exports the source's samples with their times.
-    Instrument mxo("rs_mxo");
+    Instrument mxo("rs-mxo");
     const QByteArray file = "'/home/storage/userData/Export_Waveform.csv'";
     const QByteArray csv = mxo.run({"EXP:WAV:NAME " + file, "EXPort:WAVeform:SOURce C2",
                                     "EXP:WAV:SCOP ALL", "EXP:WAV:SAVE", ":MMEMory:DATA? " + file});
@@ -682,16 +680,16 @@ void TestDsosimVendorFamilies::completionWaitsForWork_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QByteArrayList>("work");
 
-    QTest::newRow("hmo hardcopy") << "rs_hmo3000"
+    QTest::newRow("hmo hardcopy") << "rs-hmo"
                                   << QByteArrayList{"MMEMory:NAME \"HALV.PNG\"", "HCOP:IMMediate"};
     QTest::newRow("mxo setup saved")
-        << "rs_mxo" << QByteArrayList{":MMEMory:SAV '/home/storage/userData/velt_setup.set'"};
-    QTest::newRow("rth hardcopy") << "rs_rth"
+        << "rs-mxo" << QByteArrayList{":MMEMory:SAV '/home/storage/userData/velt_setup.set'"};
+    QTest::newRow("rth hardcopy") << "rs-rth"
                                   << QByteArrayList{"MMEMory:NAME '/media/SD/velt.png'",
                                                     ":HCOPy:IMMediate"};
-    QTest::newRow("rto setup saved") << "rs_rto" << QByteArrayList{"MMEM:SAV 'C:\\velt.dfl'"};
+    QTest::newRow("rto setup saved") << "rs-rto" << QByteArrayList{"MMEM:SAV 'C:\\velt.dfl'"};
     QTest::newRow("rtb state stored")
-        << "rs_rtb-rtm" << QByteArrayList{":MMEM:STOR:STAT 1,\"VELT_SETUP.SET\";"};
+        << "rs-rtb" << QByteArrayList{":MMEM:STOR:STAT 1,\"VELT_SETUP.SET\";"};
 }
 
 void TestDsosimVendorFamilies::completionWaitsForWork()
@@ -712,7 +710,7 @@ void TestDsosimVendorFamilies::completionNeverComesUnderFault()
 {
     InstrumentConfig config = Instrument::configFor(QByteArray());
     config.faults.hangCommand = "*OPC?";
-    SimInstrument rtb(*SimFamilyRegistry::find(QStringLiteral("rs_rtb-rtm")), config);
+    SimInstrument rtb(*SimFamilyRegistry::find(QStringLiteral("rs-rtb")), config);
     QVERIFY(rtb.execute("*OPC?;").never);
     QCOMPARE(joined(rtb.execute(":MEASUREMENT1:RESULT?;")), QByteArray("1.00000E+03\n"));
 }

@@ -189,6 +189,14 @@ private slots:
     void lockedDeviceRefuses();
     void fullLinkTableFailsOpen();
     void ioErrorEndingTheAnswerFailsRead();
+    void readKeepsItsDeadline_data();
+    void readKeepsItsDeadline();
+    void closeEndsPendingRead_data();
+    void closeEndsPendingRead();
+    void stalledAnswerIsDropped_data();
+    void stalledAnswerIsDropped();
+    void lateAnswerIsDropped_data();
+    void lateAnswerIsDropped();
 
 private:
     // Writes a configuration file, points the library at it and opens a
@@ -891,6 +899,153 @@ void TestLanVisa::ioErrorEndingTheAnswerFailsRead()
     QByteArray answer;
     QCOMPARE(query(vi, resource, "*IDN?", answer), VI_ERROR_IO);
     QVERIFY(answer.isEmpty());
+    visa.viClose(rm);
+}
+
+void TestLanVisa::readKeepsItsDeadline_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("abortsTheCall");
+    // Empty record fragments for ever; a trickle of bytes without a line feed.
+    QTest::newRow("INSTR") << "INSTR" << true;
+    QTest::newRow("SOCKET") << "SOCKET" << false;
+}
+
+void TestLanVisa::readKeepsItsDeadline()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, abortsTheCall);
+    HostileServer server(HostileServer::Scenario::NeverCompletes);
+    QSignalSpy aborted(&server, &HostileServer::abortReceived);
+    QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(hostileAddress, kind);
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    const ViUInt32 timeoutMs = 1000;
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, timeoutMs), VI_SUCCESS);
+
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray answer;
+    // The server keeps sending until its bound and then drops the connection;
+    // a read that waits for the bytes to stop ends with the lost connection.
+    QCOMPARE(query(vi, resource, "*IDN?", answer), VI_ERROR_TMO);
+    qInfo("%s read with a %u ms timeout returned after %lld ms", qPrintable(kind), timeoutMs,
+          timer.elapsed());
+    // Over VXI-11 the instrument is told that the client gave up.
+    if (abortsTheCall) {
+        QTRY_VERIFY_WITH_TIMEOUT(!aborted.isEmpty(), EventBoundMs);
+    }
+    visa.viClose(rm);
+}
+
+void TestLanVisa::closeEndsPendingRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("INSTR") << "INSTR";
+    QTest::newRow("SOCKET") << "SOCKET";
+}
+
+void TestLanVisa::closeEndsPendingRead()
+{
+    QFETCH(QString, kind);
+    // The answer is never released.
+    HostileServer server(HostileServer::Scenario::LateAnswer);
+    QSignalSpy withheld(&server, &HostileServer::answerWithheld);
+    QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(hostileAddress, kind);
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QCOMPARE(visa.viInstallHandler(vi, VI_EVENT_EXCEPTION, recordException, nullptr), VI_SUCCESS);
+    QCOMPARE(visa.viEnableEvent(vi, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL), VI_SUCCESS);
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 20000), VI_SUCCESS);
+
+    std::atomic<ViStatus> status{VI_SUCCESS};
+    QThread *reader = QThread::create([&] {
+        QByteArray answer;
+        status = query(vi, resource, "*IDN?", answer);
+    });
+    reader->start();
+    QVERIFY(withheld.wait(EventBoundMs));
+    QCOMPARE(visa.viClose(vi), VI_SUCCESS);
+    QVERIFY(reader->wait(EventBoundMs));
+    delete reader;
+    // Cut short by the close, not ended by its timeout: the read fails as
+    // every call on the closed session does, without blaming the instrument.
+    QCOMPARE(status.load(), VI_ERROR_INV_OBJECT);
+    // The handlers went with the session.
+    QMutexLocker lock(&exceptionRecord.mutex);
+    QCOMPARE(exceptionRecord.calls, 0);
+    lock.unlock();
+    visa.viClose(rm);
+}
+
+void TestLanVisa::stalledAnswerIsDropped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("INSTR") << "INSTR";
+    QTest::newRow("SOCKET") << "SOCKET";
+}
+
+void TestLanVisa::stalledAnswerIsDropped()
+{
+    QFETCH(QString, kind);
+    // Answers stop after 1000 bytes; the rest never comes.
+    DsoSimProcess sim;
+    QVERIFY(sim.start(simArguments(stallAddress, {"--stall-during-transfer", "1000"})));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(stallAddress, kind);
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 500), VI_SUCCESS);
+    QByteArray answer;
+    QCOMPARE(query(vi, resource, "TEST:BLOCK? 100000", answer), VI_ERROR_TMO);
+    QCOMPARE(answer.size(), 1000);
+
+    // The next query gets its own answer, not taken for the old block's data.
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    QCOMPARE(query(vi, resource, "*IDN?", answer), VI_SUCCESS);
+    QCOMPARE(answer, simIdentity + '\n');
+    visa.viClose(rm);
+}
+
+void TestLanVisa::lateAnswerIsDropped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("INSTR") << "INSTR";
+    QTest::newRow("SOCKET") << "SOCKET";
+}
+
+void TestLanVisa::lateAnswerIsDropped()
+{
+    QFETCH(QString, kind);
+    // The first answer comes when the test releases it; the server answers a
+    // command with the command itself.
+    HostileServer server(HostileServer::Scenario::LateAnswer);
+    QSignalSpy released(&server, &HostileServer::released);
+    QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
+    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    QVERIFY(rm);
+    const QString resource = resourceAt(hostileAddress, kind);
+    const ViSession vi = openSession(rm, resource);
+    QVERIFY(vi);
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    QByteArray answer;
+    QCOMPARE(query(vi, resource, "FIRST?", answer), VI_ERROR_TMO);
+    server.release();
+    QVERIFY(released.wait(EventBoundMs));
+
+    // Every later query gets its own answer, not the one before it.
+    QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    for (const QByteArray &text : {QByteArray("SECOND?"), QByteArray("THIRD?")}) {
+        QCOMPARE(query(vi, resource, text, answer), VI_SUCCESS);
+        QCOMPARE(answer, text + '\n');
+    }
     visa.viClose(rm);
 }
 
