@@ -1,5 +1,4 @@
-// Driver of the Rohde & Schwarz RTB, RTM and RTA series. Every command ends
-// with ";", which these DSOs accept as an empty message unit.
+// Driver of the Rohde & Schwarz RTB, RTM and RTA series.
 (function () {
     "use strict";
 

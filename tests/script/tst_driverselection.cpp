@@ -252,6 +252,9 @@ void TestDriverSelection::rohdeSchwarzScripts_data()
     // What rs_hmo3000's match_dso returned.
     QTest::addColumn<int>("hmoPriority");
 
+    QTest::newRow("RTM as documented, maker in capitals") << "ROHDE&SCHWARZ"
+                                                          << "RTM"
+                                                          << "rs_rtb-rtm.js" << 10;
     QTest::newRow("RTM with the maker in capitals") << "ROHDE&SCHWARZ"
                                                     << "RTM3004"
                                                     << "rs_rtb-rtm.js" << 10;

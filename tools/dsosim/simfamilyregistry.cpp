@@ -1,11 +1,16 @@
 #include "simfamilyregistry.h"
 
+#include "tools/dsosim/agilentfamily.h"
 #include "tools/dsosim/genericfamily.h"
 #include "tools/dsosim/keysightinfiniiumfamily.h"
 #include "tools/dsosim/lecroywaveacefamily.h"
+#include "tools/dsosim/lecroywaverunnerfamily.h"
 #include "tools/dsosim/rigol1000zfamily.h"
+#include "tools/dsosim/rohdeschwarzfamilies.h"
+#include "tools/dsosim/rohdeschwarzrtpfamily.h"
 #include "tools/dsosim/simfamily.h"
 #include "tools/dsosim/tektronixfamily.h"
+#include "tools/dsosim/tektronixtdsfamily.h"
 #include "tools/dsosim/yokogawafamily.h"
 
 namespace {
@@ -22,6 +27,17 @@ const struct
     {"keysight", &KeysightInfiniiumFamily::family},
     {"rigol", &Rigol1000zFamily::family},
     {"yokogawa", &YokogawaFamily::family},
+    {"tek3000", &TektronixTdsFamily::hardCopy},
+    {"tek5000", &TektronixTdsFamily::exporting},
+    {"infiniivision", &AgilentFamily::family},
+    {"rs-rtp", &RohdeSchwarzRtpFamily::family},
+    {"waverunner", &LecroyWaveRunnerFamily::family},
+    // Rohde & Schwarz and Hameg, one family per driver script.
+    {"rs-hmo", &RohdeSchwarzFamilies::hmo},
+    {"rs-mxo", &RohdeSchwarzFamilies::mxo},
+    {"rs-rth", &RohdeSchwarzFamilies::rth},
+    {"rs-rto", &RohdeSchwarzFamilies::rto},
+    {"rs-rtb", &RohdeSchwarzFamilies::rtb},
 };
 
 }  // namespace

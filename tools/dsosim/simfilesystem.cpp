@@ -40,6 +40,11 @@ bool SimFileSystem::changeDirectory(const QString &path)
     return true;
 }
 
+bool SimFileSystem::directoryExists(const QString &path) const
+{
+    return m_directories.contains(normalized(path));
+}
+
 bool SimFileSystem::writeFile(const QString &path, const QByteArray &data)
 {
     const QString file = normalized(path);

@@ -20,6 +20,7 @@ public:
 
     bool makeDirectory(const QString &path);
     bool changeDirectory(const QString &path);
+    bool directoryExists(const QString &path) const;
     QString currentDirectory() const { return m_current; }
 
     bool writeFile(const QString &path, const QByteArray &data);

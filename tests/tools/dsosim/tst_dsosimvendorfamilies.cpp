@@ -30,6 +30,12 @@ private slots:
     void screenshots();
     void tektronixFiles();
     void keysightMeasurementList();
+    void rohdeSchwarzSetupFiles_data();
+    void rohdeSchwarzSetupFiles();
+    void rohdeSchwarzFiles();
+    void completionWaitsForWork_data();
+    void completionWaitsForWork();
+    void completionNeverComesUnderFault();
 };
 
 namespace {
@@ -89,6 +95,15 @@ void TestDsosimVendorFamilies::identities_data()
     QTest::newRow("rigol") << "rigol"
                            << QByteArray("RIGOL TECHNOLOGIES,DS1054Z,DS1ZA172215665,00.04.04.SP4");
     QTest::newRow("yokogawa") << "yokogawa" << QByteArray("YOKOGAWA,710130,91T524631,F2.42");
+    QTest::newRow("rs-hmo") << "rs-hmo" << QByteArray("HAMEG,HMO3054,018150513,05.450");
+    QTest::newRow("rs-mxo") << "rs-mxo"
+                            << QByteArray("Rohde&Schwarz,MXO44,1335.5050k04/201234,2.4.2.1");
+    QTest::newRow("rs-rth") << "rs-rth"
+                            << QByteArray("Rohde&Schwarz,RTH1004,1317.5000K04/104321,1.80.3.2");
+    QTest::newRow("rs-rto") << "rs-rto"
+                            << QByteArray("Rohde&Schwarz,RTO2044,1329.7002k44/200873,4.70.1.0");
+    QTest::newRow("rs-rtb") << "rs-rtb"
+                            << QByteArray("Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300");
 }
 
 void TestDsosimVendorFamilies::identities()
@@ -197,6 +212,37 @@ void TestDsosimVendorFamilies::answers_data()
         << "yokogawa"
         << QByteArrayList{":COMMUNICATE:HEADER OFF", ":MEASURE:CHANNEL2:AVERage:VALUE?"}
         << QByteArray("1.000000E-01\n");
+
+    // Rohde & Schwarz: measurement n is MAIN of SOURce, in each series' own
+    // number format; waveforms as text.
+    QTest::newRow("hmo frequency of CH1")
+        << "rs-hmo" << QByteArrayList{"MEASUREMENT1:RESULT?"} << QByteArray("1.000E+3\n");
+    QTest::newRow("hmo peak to peak of CH2, short forms")
+        << "rs-hmo" << QByteArrayList{"MEAS1:MAIN PEAK", "MEAS1:SOUR CH2", "meas1:res?"}
+        << QByteArray("1.000E+0\n");
+    QTest::newRow("hmo colour scheme")
+        << "rs-hmo" << QByteArrayList{"HCOP:COL:SCH INV", "HCOPy:COLor:SCHeme?"}
+        << QByteArray("INVERTED\n");
+    QTest::newRow("mxo actual result")
+        << "rs-mxo" << QByteArrayList{":MEASUREMENT2:RESULT:ACTUAL?"} << QByteArray("2.0000E+03\n");
+    QTest::newRow("mxo mean of C2")
+        << "rs-mxo" << QByteArrayList{"MEAS1:MAIN MEAN", "MEAS1:SOUR C2", ":MEAS1:RES?"}
+        << QByteArray("1.0000E-01\n");
+    QTest::newRow("rth actual result")
+        << "rs-rth" << QByteArrayList{"MEASUREMENT1:RESULT:ACTUAL?"} << QByteArray("1.000E+03\n");
+    QTest::newRow("rto result") << "rs-rto" << QByteArrayList{"MEASUREMENT2:RESULT?"}
+                                << QByteArray("2.000000000E+003\n");
+    QTest::newRow("rto waveform with times")
+        << "rs-rto" << QByteArrayList{"FORM ASC", "EXPort:WAVeform:INCXvalues ON", "CHAN1:DATA?"}
+        << QByteArray("-2.500000000E-003,");
+    QTest::newRow("rtb result") << "rs-rtb" << QByteArrayList{":MEASUREMENT2:RESULT?;"}
+                                << QByteArray("2.00000E+03\n");
+    QTest::newRow("rtb maximum of CH2")
+        << "rs-rtb"
+        << QByteArrayList{":MEAS2:MAIN UPE;:MEAS2:SOUR CH2", ":MEASurement2:RESult:ACTual?"}
+        << QByteArray("6.00000E-01\n");
+    QTest::newRow("rtb waveform in quotes")
+        << "rs-rtb" << QByteArrayList{"FORM CSV", "CHAN2:DATA?"} << QByteArray("\"1.00000E-01,");
 }
 
 void TestDsosimVendorFamilies::answers()
@@ -254,6 +300,30 @@ void TestDsosimVendorFamilies::refusesWhatItDoesNotKnow_data()
         << "rigol" << QByteArray("PNSU?") << QByteArray("-113,\"Undefined header\"");
     QTest::newRow("yokogawa: setup query it lacks")
         << "yokogawa" << QByteArray("*LRN?") << QByteArray("-113,\"Undefined header\"");
+    QTest::newRow("hmo: suffixed hardcopy node of the MXO")
+        << "rs-hmo" << QByteArray("HCOPy:DEVice1:INVerse ON")
+        << QByteArray("-113,\"Undefined header\"");
+    QTest::newRow("rth: no go to local")
+        << "rs-rth" << QByteArray("&GTL") << QByteArray("-113,\"Undefined header\"");
+    QTest::newRow("rtb: export of the RTO")
+        << "rs-rtb" << QByteArray("EXPort:WAVeform:INCXvalues ON")
+        << QByteArray("-113,\"Undefined header\"");
+    QTest::newRow("mxo: file missing")
+        << "rs-mxo" << QByteArray(":MMEMory:DATA? '/home/storage/userData/none.set'")
+        << QByteArray("-256,\"File name not found\"");
+    QTest::newRow("rto: measurement out of range")
+        << "rs-rto" << QByteArray("MEAS9:RES?")
+        << QByteArray("-114,\"Header suffix out of range\"");
+    QTest::newRow("rto: binary waveform format")
+        << "rs-rto" << QByteArray("CHAN1:DATA?") << QByteArray("-221,\"Settings conflict\"");
+    QTest::newRow("rtb: hardcopy without a file name")
+        << "rs-rtb" << QByteArray(":HCOPy:IMMediate;") << QByteArray("-221,\"Settings conflict\"");
+    QTest::newRow("rtb: state without a slot")
+        << "rs-rtb" << QByteArray(":MMEM:STOR:STAT \"X.SET\"")
+        << QByteArray("-109,\"Missing parameter\"");
+    QTest::newRow("hmo: unknown measurement type")
+        << "rs-hmo" << QByteArray("MEAS1:MAIN BANANA")
+        << QByteArray("-224,\"Illegal parameter value\"");
 }
 
 void TestDsosimVendorFamilies::refusesWhatItDoesNotKnow()
@@ -368,6 +438,64 @@ void TestDsosimVendorFamilies::screenshots_data()
                           "FULLSCREEN",
                           "SCREEN_DUMP"}
         << false << QSize(320, 240) << true;
+    const QByteArrayList hmo{"MEM:CDIR \"/INT\"",
+                             "HCOPy:DESTination \"MMEM\"",
+                             "HCOPy:DEVice:LANGuage PNG",
+                             "MMEMory:NAME \"HALV.PNG\"",
+                             "HCOPy:COLOR:SCHeme INVerted",
+                             "HCOP:IMMediate",
+                             "*WAI",
+                             "MMEM:DATA? \"HALV.PNG\""};
+    QTest::newRow("hmo HMO3054") << "rs-hmo" << QByteArray() << hmo << true << QSize(640, 480)
+                                 << true;
+    QTest::newRow("mxo MXO44") << "rs-mxo" << QByteArray()
+                               << QByteArrayList{":HCOPy:DESTination1 'MMEM'",
+                                                 ":SYSTem:DISPlay:UPDate ON",
+                                                 ":HCOPy:DEVice1:LANGuage PNG",
+                                                 ":HCOPy:DEVice1:INVerse ON",
+                                                 ":HCOPy:WBKG OFF",
+                                                 ":MMEMory:NAME '/home/storage/userData/velt.png'",
+                                                 ":HCOPy:IMMediate1;*OPC?",
+                                                 ":MMEMory:DATA? '/home/storage/userData/velt.png'"}
+                               << true << QSize(1920, 1080) << true;
+    QTest::newRow("rth RTH1004") << "rs-rth" << QByteArray()
+                                 << QByteArrayList{":HCOPy:LANGuage PNG",
+                                                   "MMEMory:NAME '/media/SD/velt.png'",
+                                                   ":HCOPy:IMMediate;*OPC",
+                                                   ":MMEMory:DATA? '/media/SD/velt.png'"}
+                                 << true << QSize(800, 480) << false;
+    const QByteArrayList rto{"MMEM:MDIR 'C:\\halv'",
+                             "SYST:DISP:UPD ON",
+                             "HCOPy:DESTination 'MMEM'",
+                             "HCOPy:DEVice:LANGuage PNG",
+                             "MMEMory:NAME 'C:\\halv\\velt.png'",
+                             "HCOPy:DEVice:COLor ON",
+                             "HCOP:IMMediate",
+                             "*WAI",
+                             "MMEM:DATA? 'C:\\halv\\velt.png'"};
+    QTest::newRow("rto RTO2044") << "rs-rto" << QByteArray() << rto << true << QSize(1280, 800)
+                                 << false;
+    QTest::newRow("rto RTE1104") << "rs-rto"
+                                 << QByteArray("Rohde&Schwarz,RTE1104,1326.2000k04/301234,3.70.1.0")
+                                 << rto << true << QSize(1024, 768) << false;
+    const QByteArrayList rtb{":MMEM:CDIR \"/INT\";",
+                             ":HCOP:DEV:LANG PNG;",
+                             ":HCOP:COL:SCH COL;",
+                             ":HCOPy:FORMat PNG;",
+                             ":HCOPy:COLOR:SCHeme INVerted;",
+                             ":MMEM:NAME \"VELT_SCR\";",
+                             ":HCOPy:IMMediate;",
+                             "*WAI;",
+                             "*OPC?;",
+                             ":MMEM:DATA? \"VELT_SCR.PNG\";"};
+    QTest::newRow("rtb RTB2004") << "rs-rtb" << QByteArray() << rtb << true << QSize(1280, 800)
+                                 << true;
+    QTest::newRow("rtb RTM") << "rs-rtb"
+                             << QByteArray("Rohde&Schwarz,RTM,1316.1000k14/200153,1.30.0.25") << rtb
+                             << true << QSize(1024, 768) << true;
+    QTest::newRow("rtb RTA4004") << "rs-rtb"
+                                 << QByteArray("Rohde&Schwarz,RTA4004,1335.7700k04/103456,01.400")
+                                 << rtb << true << QSize(1280, 800) << true;
     QTest::newRow("keysight") << "keysight" << QByteArray() << QByteArrayList{":DISPlay:DATA? PNG"}
                               << true << QSize(1024, 768) << false;
     QTest::newRow("rigol") << "rigol" << QByteArray() << QByteArrayList{":DISPlay:DATA? ON,ON,PNG"}
@@ -436,6 +564,155 @@ void TestDsosimVendorFamilies::keysightMeasurementList()
     QCOMPARE(dso.run({":MEASure:RESults?"}),
              QByteArray("V avg(2),1.000000E-01,Period(4),1.000000E-04\n"));
     QCOMPARE(dso.run({":MEASure:CLEar", ":MEASure:RESults?"}), QByteArray("\n"));
+}
+
+void TestDsosimVendorFamilies::rohdeSchwarzSetupFiles_data()
+{
+    QTest::addColumn<QString>("family");
+    // Saves the setup to a file and reads the file as a block.
+    QTest::addColumn<QByteArrayList>("download");
+    // Writes the file back: the command, then the block.
+    QTest::addColumn<QByteArray>("uploadCommand");
+    QTest::addColumn<QByteArray>("uploadEnd");
+    // Recalls the file.
+    QTest::addColumn<QByteArray>("recall");
+    // The setup goes back with the line end that its download added.
+    QTest::addColumn<bool>("withLineEnd");
+    QTest::addColumn<QByteArray>("error");
+
+    const QByteArray noError = "0,\"No error\"";
+    const QByteArrayList hmo{"MEM:CDIR \"/INT\"", "MEM:STOR:STAT 1,\"HALV.SET\"",
+                             "MMEM:DATA? \"HALV.SET\""};
+    QTest::newRow("hmo") << "rs-hmo" << hmo << QByteArray("MMEM:DATA \"HALV.SET\", ")
+                         << QByteArray() << QByteArray("MMEM:RCL \"HALV.SET\"") << true << noError;
+    const QByteArray mxoFile = "'/home/storage/userData/velt_setup.set'";
+    const QByteArrayList mxo{":MMEMory:SAV " + mxoFile + ";*OPC", ":MMEMory:DATA? " + mxoFile};
+    QTest::newRow("mxo") << "rs-mxo" << mxo << QByteArray(":MMEMory:DATA " + mxoFile + ", ")
+                         << QByteArray() << QByteArray(":MMEMory:RCL " + mxoFile + ";*OPC") << false
+                         << noError;
+    QTest::newRow("mxo: the line end is a checksum error")
+        << "rs-mxo" << mxo << QByteArray(":MMEMory:DATA " + mxoFile + ", ") << QByteArray()
+        << QByteArray(":MMEMory:RCL " + mxoFile + ";*OPC") << true
+        << QByteArray("-200,\"Execution error;Setup checksum\"");
+    const QByteArray rthFile = "'/media/SD/velt_setup.dfl'";
+    QTest::newRow("rth") << "rs-rth"
+                         << QByteArrayList{":MMEMory:SAV " + rthFile + ";*OPC",
+                                           ":MMEMory:DATA? " + rthFile}
+                         << QByteArray("MMEMory:DATA " + rthFile + ", ") << QByteArray()
+                         << QByteArray("MMEMory:RCL " + rthFile) << true << noError;
+    const QByteArray rtoFile = "'C:\\halv\\velt_setup.dfl'";
+    QTest::newRow("rto") << "rs-rto"
+                         << QByteArrayList{"&NREN", "MMEM:MDIR 'C:\\halv'", "MMEM:SAV " + rtoFile,
+                                           "MMEM:DATA? " + rtoFile}
+                         << QByteArray("MMEM:DATA " + rtoFile + ", ") << QByteArray()
+                         << QByteArray("MMEM:RCL " + rtoFile) << true << noError;
+    QTest::newRow("rtb") << "rs-rtb"
+                         << QByteArrayList{":MMEM:CDIR \"/INT/SETTINGS\";",
+                                           ":MMEM:STOR:STAT 1,\"VELT_SETUP.SET\";", "*OPC?;",
+                                           ":MMEM:DATA? \"VELT_SETUP.SET\";"}
+                         << QByteArray(":MMEM:DATA \"HALV_LOAD.SET\", ") << QByteArray(";")
+                         << QByteArray(":MMEM:LOAD:STAT 1,\"HALV_LOAD.SET\";") << true << noError;
+}
+
+void TestDsosimVendorFamilies::rohdeSchwarzSetupFiles()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArrayList, download);
+    QFETCH(QByteArray, uploadCommand);
+    QFETCH(QByteArray, uploadEnd);
+    QFETCH(QByteArray, recall);
+    QFETCH(bool, withLineEnd);
+    QFETCH(QByteArray, error);
+
+    Instrument dso(family);
+    const QByteArray answer = dso.run(download);
+    QVERIFY(answer.endsWith('\n'));
+    QByteArray setup;
+    QVERIFY(ScpiBlock::parse(answer, &setup));
+    QVERIFY(setup.size() > 100);
+    const auto before = dso.instrument.settings().values();
+
+    dso.run({"MEAS1:MAIN RMS;:TIM:SCAL 1E-3"});
+    QVERIFY(dso.instrument.settings().values() != before);
+    if (withLineEnd)
+        setup += '\n';
+    dso.run({uploadCommand + ScpiBlock::header(setup.size()) + setup + uploadEnd, recall});
+    QCOMPARE(dso.instrument.nextError(), error);
+    if (error.startsWith("0,"))
+        QCOMPARE(dso.instrument.settings().values(), before);
+    else
+        QVERIFY(dso.instrument.settings().values() != before);
+}
+
+void TestDsosimVendorFamilies::rohdeSchwarzFiles()
+{
+    // The RTB adds the extension to the hardcopy's name.
+    Instrument rtb("rs-rtb");
+    rtb.run({":MMEM:CDIR \"/INT\";", ":HCOP:DEV:LANG PNG;", ":MMEM:NAME \"VELT_SCR\";",
+             ":HCOPy:IMMediate;"});
+    QCOMPARE(rtb.instrument.fileSystem().files().keys(), QStringList{"/INT/VELT_SCR.PNG"});
+    rtb.run({":MMEM:DEL \"VELT_SCR.PNG\";"});
+    QVERIFY(rtb.instrument.fileSystem().files().isEmpty());
+    QCOMPARE(rtb.instrument.nextError(), QByteArray("0,\"No error\""));
+
+    // The RTO's folder may be made again; its setup file stays.
+    Instrument rto("rs-rto");
+    rto.run(
+        {"MMEM:MDIR 'C:\\halv'", "MMEM:SAV 'C:\\halv\\velt_setup.dfl'", "MMEM:MDIR 'C:\\halv'"});
+    QCOMPARE(rto.instrument.nextError(), QByteArray("0,\"No error\""));
+    QCOMPARE(rto.instrument.fileSystem().files().keys(), QStringList{"C:/HALV/VELT_SETUP.DFL"});
+
+    // The MXO exports the source's samples with their times.
+    Instrument mxo("rs-mxo");
+    const QByteArray file = "'/home/storage/userData/Export_Waveform.csv'";
+    const QByteArray csv = mxo.run({"EXP:WAV:NAME " + file, "EXPort:WAVeform:SOURce C2",
+                                    "EXP:WAV:SCOP ALL", "EXP:WAV:SAVE", ":MMEMory:DATA? " + file});
+    QByteArray data;
+    QVERIFY(ScpiBlock::parse(csv, &data));
+    const QList<QByteArray> lines = data.split('\n');
+    QCOMPARE(lines.first(), QByteArray("Time [s],C2 [V]"));
+    QCOMPARE(lines.at(1), QByteArray("-2.5000E-03,1.0000E-01"));
+    QCOMPARE(mxo.instrument.nextError(), QByteArray("0,\"No error\""));
+}
+
+void TestDsosimVendorFamilies::completionWaitsForWork_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArrayList>("work");
+
+    QTest::newRow("hmo hardcopy") << "rs-hmo"
+                                  << QByteArrayList{"MMEMory:NAME \"HALV.PNG\"", "HCOP:IMMediate"};
+    QTest::newRow("mxo setup saved")
+        << "rs-mxo" << QByteArrayList{":MMEMory:SAV '/home/storage/userData/velt_setup.set'"};
+    QTest::newRow("rth hardcopy") << "rs-rth"
+                                  << QByteArrayList{"MMEMory:NAME '/media/SD/velt.png'",
+                                                    ":HCOPy:IMMediate"};
+    QTest::newRow("rto setup saved") << "rs-rto" << QByteArrayList{"MMEM:SAV 'C:\\velt.dfl'"};
+    QTest::newRow("rtb state stored")
+        << "rs-rtb" << QByteArrayList{":MMEM:STOR:STAT 1,\"VELT_SETUP.SET\";"};
+}
+
+void TestDsosimVendorFamilies::completionWaitsForWork()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArrayList, work);
+
+    Instrument dso(family);
+    QCOMPARE(dso.instrument.execute("*OPC?;").delayMs, 0);
+    dso.run(work);
+    const SimResponse done = dso.instrument.execute("*OPC?;");
+    QVERIFY(done.delayMs > 0);
+    QCOMPARE(joined(done), QByteArray("1\n"));
+    QCOMPARE(dso.instrument.nextError(), QByteArray("0,\"No error\""));
+}
+
+void TestDsosimVendorFamilies::completionNeverComesUnderFault()
+{
+    InstrumentConfig config = Instrument::configFor(QByteArray());
+    config.faults.hangCommand = "*OPC?";
+    SimInstrument rtb(*SimFamilyRegistry::find(QStringLiteral("rs-rtb")), config);
+    QVERIFY(rtb.execute("*OPC?;").never);
+    QCOMPARE(joined(rtb.execute(":MEASUREMENT1:RESULT?;")), QByteArray("1.00000E+03\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDsosimVendorFamilies)
