@@ -53,20 +53,25 @@ const QString Instrument = QStringLiteral("TCPIP0::127.0.0.160::INSTR");
 constexpr int AnswerBoundMs = 30000;
 
 // What one script function does on the DSO: the commands it sends, in order,
-// and the session timeouts it sets. In a command, "%1" stands for the
-// function's argument: the channel of a measurement, the setup's bytes of
-// an upload.
+// the session timeouts it sets and the files it leaves behind. In a command,
+// "%1" stands for the function's argument (the channel of a measurement, the
+// setup's bytes of an upload), "%2" for the argument sent as a
+// definite-length block and "%3" for the same block without the argument's
+// last byte.
 struct Step
 {
     Step(const QStringList &commands = {}, const QList<int> &timeouts = {},
-         const QStringList &filesLeft = {})
-        : commands(commands), timeouts(timeouts), filesLeft(filesLeft)
+         const QStringList &filesLeft = {}, const QStringList &filesRemoved = {})
+        : commands(commands), timeouts(timeouts), filesLeft(filesLeft), filesRemoved(filesRemoved)
     {
     }
 
     QStringList commands;
     QList<int> timeouts;
-    QStringList filesLeft;  // absolute paths on the DSO
+    // The files that the step adds and deletes, by their absolute paths on
+    // the DSO (in capitals where its file system keeps names so).
+    QStringList filesLeft;
+    QStringList filesRemoved;
 };
 
 // One DSO model and what its family's script does with it.
@@ -96,6 +101,7 @@ struct Family
     Step screenshot;
     QSize screen;
     Step waveform;  // no commands: the script has no waveforms
+    const char *waveformBegins;
 };
 
 const Step TekLoadSetup{{"VERBOSE ON", "*LRN?"}, {10000, 2000}};
@@ -116,6 +122,86 @@ const Step RigolSendSetup{{":SYSTem:SETup %1"}, {6000, 2000}};
 const Step RigolMeasure{{":MEASure:STATistic:item? CURRent,VBASe,CHANnel%1"}, {}};
 const Step RigolScreenshot{{":DISPlay:DATA? ON,ON,PNG"}, {20000, 2000}};
 const Step YokogawaRemote{{":COMMUNICATE:REMOTE ON", ":COMMUNICATE:REMOTE OFF"}, {}};
+const Step HmoLoadSetup{{"MEM:CDIR \"/INT\"", "MEM:STOR:STAT 1,\"HALV.SET\"",
+                         "MMEM:DATA? \"HALV.SET\"", "MMEM:DEL \"HALV.SET\"", "&GTL"},
+                        {6000, 2000}};
+const Step HmoSendSetup{{"MEM:CDIR \"/INT\"", "MMEM:DATA \"HALV.SET\", %2", "MMEM:RCL \"HALV.SET\"",
+                         "MMEM:DEL \"HALV.SET\"", "&GTL"},
+                        {}};
+const Step HmoMeasure{{"MEASUREMENT%1:RESULT?", "&GTL"}, {}};
+const Step HmoScreenshot{
+    {"MEM:CDIR \"/INT\"", "HCOPy:DESTination \"MMEM\"", "HCOPy:DEVice:LANGuage PNG",
+     "MMEMory:NAME \"HALV.PNG\"", "HCOPy:COLOR:SCHeme INVerted", "HCOP:IMMediate", "*WAI",
+     "MMEM:DATA? \"HALV.PNG\"", "MMEM:DEL \"HALV.PNG\"", "&GTL"},
+    {20000, 2000}};
+const Step MxoLoadSetup{{":MMEMory:SAV '/home/storage/userData/velt_setup.set';*OPC",
+                         ":MMEMory:DATA? '/home/storage/userData/velt_setup.set'",
+                         ":MMEMory:DELete '/home/storage/userData/velt_setup.set';*OPC", "&GTL"},
+                        {6000, 2000}};
+const Step MxoSendSetup{{":MMEMory:DATA '/home/storage/userData/velt_setup.set', %3", "*OPC",
+                         ":MMEMory:RCL '/home/storage/userData/velt_setup.set';*OPC",
+                         ":MMEMory:DELete '/home/storage/userData/velt_setup.set';*OPC", "&GTL"},
+                        {}};
+const Step MxoMeasure{{":MEASUREMENT%1:RESULT:ACTUAL?", "&GTL"}, {}};
+const Step MxoScreenshot{
+    {":HCOPy:DESTination1 'MMEM'", ":SYSTem:DISPlay:UPDate ON", ":HCOPy:DEVice1:LANGuage PNG",
+     ":HCOPy:DEVice1:INVerse ON", ":HCOPy:WBKG OFF", "*OPC?",
+     ":MMEMory:NAME '/home/storage/userData/velt.png'", ":HCOPy:IMMediate1;*OPC?",
+     ":MMEMory:DATA? '/home/storage/userData/velt.png'",
+     ":MMEMory:DELete '/home/storage/userData/velt.png';*OPC", "&GTL"},
+    {20000, 2000}};
+const Step MxoWaveform{
+    {"EXP:WAV:NAME '/home/storage/userData/Export_Waveform.csv'", "EXPort:WAVeform:SOURce C%1",
+     "EXP:WAV:SCOP ALL", "EXP:WAV:SAVE",
+     ":MMEMory:DATA? '/home/storage/userData/Export_Waveform.csv'",
+     ":MMEMory:DELete '/home/storage/userData/Export_Waveform.csv';*OPC", "&GTL"},
+    {2000}};
+const Step RthLoadSetup{
+    {":MMEMory:SAV '/media/SD/velt_setup.dfl';*OPC", ":MMEMory:DATA? '/media/SD/velt_setup.dfl'"},
+    {6000, 2000},
+    {"/MEDIA/SD/VELT_SETUP.DFL"}};
+const Step RthSendSetup{
+    {"MMEMory:DATA '/media/SD/velt_setup.dfl', %2", "MMEMory:RCL '/media/SD/velt_setup.dfl'",
+     ":MMEMory:DELete '/media/SD/velt_setup.dfl';*OPC"},
+    {},
+    {},
+    {"/MEDIA/SD/VELT_SETUP.DFL"}};
+const Step RthMeasure{{"MEASUREMENT%1:RESULT:ACTUAL?"}, {}};
+const Step RthScreenshot{
+    {":HCOPy:LANGuage PNG", "MMEMory:NAME '/media/SD/velt.png'", ":HCOPy:IMMediate;*OPC",
+     ":MMEMory:DATA? '/media/SD/velt.png'", ":MMEMory:DELete '/media/SD/velt.png';*OPC"},
+    {20000, 2000}};
+const Step RtoLoadSetup{{"&NREN", "MMEM:MDIR 'C:\\halv'", "MMEM:SAV 'C:\\halv\\velt_setup.dfl'",
+                         "MMEM:DATA? 'C:\\halv\\velt_setup.dfl'", "&GTL"},
+                        {6000, 2000},
+                        {"C:/HALV/VELT_SETUP.DFL"}};
+const Step RtoSendSetup{
+    {"&NREN", "MMEM:MDIR 'C:\\halv'", "MMEM:DATA 'C:\\halv\\velt_setup.dfl', %2",
+     "MMEM:RCL 'C:\\halv\\velt_setup.dfl'", "&GTL"},
+    {}};
+const Step RtoMeasure{{"&NREN", "MEASUREMENT%1:RESULT?", "&GTL"}, {}};
+const Step RtoScreenshot{
+    {"&NREN", "MMEM:MDIR 'C:\\halv'", "SYST:DISP:UPD ON", "HCOPy:DESTination 'MMEM'",
+     "HCOPy:DEVice:LANGuage PNG", "MMEMory:NAME 'C:\\halv\\velt.png'", "SYST:DISP:UPD ON",
+     "HCOPy:DEVice:COLor ON", "HCOP:IMMediate", "*WAI", "MMEM:DATA? 'C:\\halv\\velt.png'", "&GTL"},
+    {20000, 2000},
+    {"C:/HALV/VELT.PNG"}};
+const Step RtoWaveform{{"FORM ASC", "EXPort:WAVeform:INCXvalues ON", "CHAN%1:DATA?"}, {}};
+const Step RtbLoadSetup{
+    {":MMEM:CDIR \"/INT/SETTINGS\";", ":MMEM:STOR:STAT 1,\"VELT_SETUP.SET\";", "*OPC?;",
+     ":MMEM:DATA? \"VELT_SETUP.SET\";", ":MMEM:DEL \"VELT_SETUP.SET\";"},
+    {6000, 2000}};
+const Step RtbSendSetup{{":*RST;", ":*WAI;", ":STOP;", ":DISPlay:CLEar:SCReen;", ":*WAI;",
+                         ":MMEM:CDIR \"/INT/SETTINGS\";", ":MMEM:DATA \"HALV_LOAD.SET\", %2;",
+                         ":MMEM:LOAD:STAT 1,\"HALV_LOAD.SET\";", ":MMEM:DEL \"HALV_LOAD.SET\";"},
+                        {}};
+const Step RtbMeasure{{":MEASUREMENT%1:RESULT?;"}, {}};
+const Step RtbScreenshot{
+    {":MMEM:CDIR \"/INT\";", ":HCOP:DEV:LANG PNG;", ":HCOP:COL:SCH COL;", ":HCOPy:FORMat PNG;",
+     ":HCOPy:COLOR:SCHeme INVerted;", ":MMEM:NAME \"VELT_SCR\";", ":HCOPy:IMMediate;", "*WAI;",
+     "*OPC?;", ":MMEM:DATA? \"VELT_SCR.PNG\";", ":MMEM:DEL \"VELT_SCR.PNG\";"},
+    {20000, 2000}};
+const Step RtbWaveform{{"FORM CSV", "CHAN%1:DATA?"}, {}};
 
 const Family Families[] = {
     {"tek_mso MSO58LP",
@@ -134,7 +220,8 @@ const Family Families[] = {
      "The DSO's answer is empty",
      TekScreenshot,
      QSize(1920, 1080),
-     {}},
+     {},
+     nullptr},
     {"tek_mso DPO7254C",
      "tektronix",
      "TEKTRONIX,DPO7254C,C300789,CF:91.1CT FV:10.14.1",
@@ -151,7 +238,8 @@ const Family Families[] = {
      "The DSO's answer is empty",
      TekScreenshot,
      QSize(1024, 768),
-     {}},
+     {},
+     nullptr},
     {"tek_mso MSO24",
      "tektronix",
      "TEKTRONIX,MSO24,C012845,CF:91.1CT FV:2.2.2.1088",
@@ -168,7 +256,8 @@ const Family Families[] = {
      "The DSO's answer is empty",
      TekScreenshot,
      QSize(1280, 800),
-     {}},
+     {},
+     nullptr},
     {"lecroy_waveace WaveAce 2024",
      "lecroy",
      "LECROY,WAVEACE2024,LCRY3702N14567,6.01.01.27",
@@ -187,7 +276,8 @@ const Family Families[] = {
        "SCREEN_DUMP"},
       {20000, 2000}},
      QSize(320, 240),
-     {}},
+     {},
+     nullptr},
     {"keysight_infiniium capitals",
      "keysight",
      "KEYSIGHT TECHNOLOGIES,DSO-S 254A,MY55160120,05.71.01102",
@@ -204,7 +294,8 @@ const Family Families[] = {
      "The DSO shows no measurement for channel 1",
      KeysightScreenshot,
      QSize(1024, 768),
-     {}},
+     {},
+     nullptr},
     {"keysight_infiniium mixed case",
      "keysight",
      "Keysight Technologies,DSOS104A,MY57400171,06.10.00301",
@@ -221,7 +312,8 @@ const Family Families[] = {
      "The DSO shows no measurement for channel 2",
      KeysightScreenshot,
      QSize(1024, 768),
-     {}},
+     {},
+     nullptr},
     {"rigol_1000z DS1054Z",
      "rigol",
      "RIGOL TECHNOLOGIES,DS1054Z,DS1ZA172215665,00.04.04.SP4",
@@ -238,7 +330,8 @@ const Family Families[] = {
      "The DSO's answer is empty",
      RigolScreenshot,
      QSize(800, 480),
-     {}},
+     {},
+     nullptr},
     {"rigol_1000z MSO1104Z",
      "rigol",
      "RIGOL TECHNOLOGIES,MSO1104Z,DS1ZC204807003,00.04.04.SP4",
@@ -255,7 +348,170 @@ const Family Families[] = {
      "The DSO's answer is empty",
      RigolScreenshot,
      QSize(800, 480),
-     {}},
+     {},
+     nullptr},
+    {"rs_hmo3000 HMO3054",
+     "rs-hmo",
+     "HAMEG,HMO3054,018150513,05.450",
+     "VisaDevice",
+     "rs_hmo3000.js",
+     "rs_hmo3000.js",
+     "TIM:SCAL 1E-3",
+     HmoLoadSetup,
+     HmoSendSetup,
+     HmoMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     HmoScreenshot,
+     QSize(640, 480),
+     {},
+     nullptr},
+    {"rs_mxo MXO44",
+     "rs-mxo",
+     "Rohde&Schwarz,MXO44,1335.5050k04/201234,2.4.2.1",
+     "RohdeSchwarz",
+     "rs_mxo.js",
+     "rs_mxo.js",
+     "TIM:SCAL 1E-3",
+     MxoLoadSetup,
+     MxoSendSetup,
+     MxoMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     MxoScreenshot,
+     QSize(1920, 1080),
+     MxoWaveform,
+     "#"},
+    {"rs_rth RTH1004",
+     "rs-rth",
+     "Rohde&Schwarz,RTH1004,1317.5000K04/104321,1.80.3.2",
+     "RohdeSchwarz",
+     "rs_rth.js",
+     "rs_rth.js",
+     "TIM:SCAL 1E-3",
+     RthLoadSetup,
+     RthSendSetup,
+     RthMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RthScreenshot,
+     QSize(800, 480),
+     {},
+     nullptr},
+    {"rs_rto RTO2044",
+     "rs-rto",
+     "Rohde&Schwarz,RTO2044,1329.7002k44/200873,4.70.1.0",
+     "RohdeSchwarz",
+     "rs_rto.js",
+     "rs_rto.js",
+     "TIM:SCAL 1E-3",
+     RtoLoadSetup,
+     RtoSendSetup,
+     RtoMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RtoScreenshot,
+     QSize(1280, 800),
+     RtoWaveform,
+     "-2.500000000E-003,"},
+    {"rs_rto RTE1104",
+     "rs-rto",
+     "Rohde&Schwarz,RTE1104,1326.2000k04/100234,4.70.1.0",
+     "RohdeSchwarz",
+     "rs_rto.js",
+     "rs_rto.js",
+     "CHAN2:SCAL 0.2",
+     RtoLoadSetup,
+     RtoSendSetup,
+     RtoMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RtoScreenshot,
+     QSize(1024, 768),
+     RtoWaveform,
+     "-2.500000000E-003,"},
+    {"rs_rtb-rtm RTB2004",
+     "rs-rtb",
+     "Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300",
+     "RohdeSchwarz",
+     "rs_rtb-rtm.js",
+     "rs_rtb-rtm.js",
+     "TIM:SCAL 1E-3",
+     RtbLoadSetup,
+     RtbSendSetup,
+     RtbMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RtbScreenshot,
+     QSize(1280, 800),
+     RtbWaveform,
+     "1.00000E-01,"},
+    {"rs_rtb-rtm RTM",
+     "rs-rtb",
+     "Rohde&Schwarz,RTM,1316.1000k14/200153,1.30.0.25",
+     "RohdeSchwarz",
+     "rs_rtb-rtm.js",
+     "rs_rtb-rtm.js",
+     "TIM:SCAL 1E-3",
+     RtbLoadSetup,
+     RtbSendSetup,
+     RtbMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RtbScreenshot,
+     QSize(1024, 768),
+     RtbWaveform,
+     "1.00000E-01,"},
+    {"rs_rtb-rtm RTM3004 in capitals",
+     "rs-rtb",
+     "ROHDE&SCHWARZ,RTM3004,1335.8794K04/101278,01.550",
+     "RohdeSchwarz",
+     "rs_rtb-rtm.js",
+     "rs_rtb-rtm.js",
+     "TIM:SCAL 1E-3",
+     RtbLoadSetup,
+     RtbSendSetup,
+     RtbMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RtbScreenshot,
+     QSize(1280, 800),
+     RtbWaveform,
+     "1.00000E-01,"},
+    {"rs_rtb-rtm RTA4004",
+     "rs-rtb",
+     "Rohde&Schwarz,RTA4004,1335.7700k04/100123,01.200",
+     "RohdeSchwarz",
+     "rs_rtb-rtm.js",
+     "rs_rtb-rtm.js",
+     "TIM:SCAL 1E-3",
+     RtbLoadSetup,
+     RtbSendSetup,
+     RtbMeasure,
+     {1000, 2000},
+     nullptr,
+     5,
+     "The DSO's answer is empty",
+     RtbScreenshot,
+     QSize(1280, 800),
+     RtbWaveform,
+     "1.00000E-01,"},
     // Never selected; it reads no setup and ends load_setup with an error.
     {"yokogawa DL850EV",
      "yokogawa",
@@ -277,7 +533,8 @@ const Family Families[] = {
        ":IMAGE:TONE REVERSE", ":IMAGe:SEND?", ":COMMUNICATE:REMOTE OFF"},
       {20000, 2000}},
      QSize(1024, 768),
-     {}},
+     {},
+     nullptr},
 };
 
 const Family &currentFamily()
@@ -302,23 +559,49 @@ QString resourcePath(const char *script)
 }
 
 // How the DSO lists a program message it received: one entry per command,
-// a block argument by its header alone.
-QStringList receivedAs(const QByteArray &message)
+// its arguments separated by bare commas, a block argument by its header
+// alone.
+QStringList receivedAs(QByteArray message)
 {
     const int block = message.indexOf(" #");
-    if (block >= 0 && block + 2 < message.size()) {
-        const int digits = message.at(block + 2) - '0';
-        return {QString::fromLatin1(message.left(block + 3 + digits))};
+    if (block >= 0 && block + 2 < message.size())
+        message.truncate(block + 3 + message.at(block + 2) - '0');
+    QStringList commands;
+    for (const QString &unit : QString::fromLatin1(message).split(QLatin1Char(';'))) {
+        const QString command = unit.trimmed();
+        const int space = command.indexOf(QLatin1Char(' '));
+        if (space < 0) {
+            if (!command.isEmpty())
+                commands.append(command);
+            continue;
+        }
+        QStringList arguments = command.mid(space + 1).split(QLatin1Char(','));
+        for (QString &argument : arguments)
+            argument = argument.trimmed();
+        commands.append(command.left(space + 1) + arguments.join(QLatin1Char(',')));
     }
-    return QString::fromLatin1(message.trimmed()).split(QLatin1Char(';'));
+    return commands;
+}
+
+// bytes as a definite-length block: "#", the number of length digits, the
+// length and the bytes.
+QByteArray definiteBlock(const QByteArray &bytes)
+{
+    const QByteArray length = QByteArray::number(bytes.size());
+    return '#' + QByteArray::number(length.size()) + length + bytes;
 }
 
 // The commands of step with its argument put in.
 QStringList expectedCommands(const Step &step, const QByteArray &argument)
 {
     QStringList commands;
-    for (const QString &command : step.commands)
-        commands += receivedAs(command.toLatin1().replace("%1", argument));
+    for (const QString &command : step.commands) {
+        commands +=
+            receivedAs(command.toLatin1()
+                           .replace("%1", argument)
+                           .replace("%2", definiteBlock(argument))
+                           .replace("%3", definiteBlock(argument.left(argument.size() - 1))));
+    }
     return commands;
 }
 
@@ -370,6 +653,8 @@ void checkStep(const QJsonObject &before, const QJsonObject &after, const Report
     QCOMPARE(timeoutsLogged(log), step.timeouts);
     QCOMPARE(strings(after.value(QStringLiteral("errors"))), QStringList());
     QStringList files = before.value(QStringLiteral("files")).toObject().keys() + step.filesLeft;
+    for (const QString &removed : step.filesRemoved)
+        files.removeOne(removed);
     files.sort();
     QCOMPARE(after.value(QStringLiteral("files")).toObject().keys(), files);
 }
@@ -461,7 +746,9 @@ void TestDriverScripts::scriptSelection()
     const QStringList chosen = log.matching(QStringLiteral("DEBUG: The priority is higher, using"));
     if (family.selected) {
         const QString path = resourcePath(family.selected);
-        QCOMPARE(chosen, QStringList{"DEBUG: The priority is higher, using  \"" + path + '"'});
+        // A script with a lower priority may have claimed the DSO first.
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last(), "DEBUG: The priority is higher, using  \"" + path + '"');
         QCOMPARE(device->script(), ScriptEvaluation::read(path));
         QVERIFY(!device->script().isEmpty());
     } else {
@@ -650,6 +937,11 @@ void TestDriverScripts::waveform()
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, AnswerBoundMs);
     QCOMPARE(success, available);
     QCOMPARE(data.isEmpty(), !available);
+    if (available) {
+        QVERIFY2(data.startsWith(family.waveformBegins), data.left(40).constData());
+        // Quotes round CSV values are not part of the samples.
+        QVERIFY(!data.contains('"'));
+    }
     checkStep(before, simulatorState(*device), log, family.waveform, "2");
     if (!available)
         QCOMPARE(log.count(QStringLiteral("DEBUG: Failed to find js function:  \"get_waveform\"")),
