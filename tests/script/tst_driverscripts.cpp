@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QTest>
 
+#include <iterator>
 #include <memory>
 
 // The built-in driver scripts end to end: each DSO family of dsosim
@@ -37,6 +38,8 @@ private slots:
     void screenshot();
     void waveform_data();
     void waveform();
+    void keysightResultsList_data();
+    void keysightResultsList();
 
 private:
     // Starts the row's DSO and returns the device that VisaDevice::create
@@ -537,20 +540,21 @@ const Family Families[] = {
      nullptr},
 };
 
-const Family &currentFamily()
+// Every test runs once per family (or per family of one script), the row
+// naming it by its index.
+void addFamilyRows(const char *script = nullptr)
 {
-    for (const Family &family : Families) {
-        if (qstrcmp(family.tag, QTest::currentDataTag()) == 0)
-            return family;
+    QTest::addColumn<int>("family");
+    for (int index = 0; index < int(std::size(Families)); ++index) {
+        if (!script || qstrcmp(Families[index].script, script) == 0)
+            QTest::newRow(Families[index].tag) << index;
     }
-    qFatal("no family %s", QTest::currentDataTag());
 }
 
-void addFamilyRows()
+const Family &currentFamily()
 {
-    QTest::addColumn<int>("unused");
-    for (const Family &family : Families)
-        QTest::newRow(family.tag) << 0;
+    QFETCH(int, family);
+    return Families[family];
 }
 
 QString resourcePath(const char *script)
@@ -946,6 +950,43 @@ void TestDriverScripts::waveform()
     if (!available)
         QCOMPARE(log.count(QStringLiteral("DEBUG: Failed to find js function:  \"get_waveform\"")),
                  1);
+}
+
+void TestDriverScripts::keysightResultsList_data()
+{
+    addFamilyRows("keysight_infiniium.js");
+}
+
+void TestDriverScripts::keysightResultsList()
+{
+    const std::unique_ptr<VisaDevice> device = openRowDevice();
+    QVERIFY(device);
+
+    // The n-th name in the list belongs to channel n; its value follows it.
+    ReportLog log;
+    const Measurement measurement = measure(*device, 2);
+    QVERIFY(measurement.success);
+    QCOMPARE(measurement.value, 1.0);
+    QCOMPARE(log.matching(QStringLiteral("DEBUG: QJSEngine:")),
+             QStringList({"DEBUG: QJSEngine:  \"Response: Frequency(1),1.000000E+03,V "
+                          "p-p(2),1.000000E+00,V rms(3),1.767767E-01\\n\"",
+                          "DEBUG: QJSEngine:  \"Channel 1: Frequency(1)\"",
+                          "DEBUG: QJSEngine:  \"Channel 2: V p-p(2)\"",
+                          "DEBUG: QJSEngine:  \"Found measurement for channel 2 = 1\""}));
+
+    // With fewer names in the list than the channel asked for, the script
+    // says so and fails.
+    bool cleared = false;
+    device->queryCommandList(
+        QVariantList{QStringLiteral(":MEASure:CLEar"), QStringLiteral(":MEASure:VPP CHANnel1"),
+                     QStringLiteral("*OPC?")},
+        [&cleared](bool ok, QByteArray) { cleared = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(cleared, AnswerBoundMs);
+    ReportLog missing;
+    QVERIFY(!measure(*device, 2).success);
+    QCOMPARE(
+        missing.count(QStringLiteral("DEBUG: QJSEngine:  \"No measurement found for channel 2\"")),
+        1);
 }
 
 QTEST_MAIN(TestDriverScripts)
