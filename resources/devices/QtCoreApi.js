@@ -1,7 +1,8 @@
 // Core API of the driver scripts. The host evaluates this text first in every
 // script engine, so what it defines is there for every driver script:
-// Qt-like container and string methods, and the one rule that turns a DSO's
-// answer into a measurement.
+// Qt-like container and string methods, the definite-length blocks that DSOs
+// answer with and take setups in, and the one rule that turns a DSO's answer
+// into a measurement.
 
 (function () {
     "use strict";
@@ -155,6 +156,28 @@
         addMethod(String, method);
     });
 })();
+
+// A binary answer comes as "#", one digit n, n length digits, the data and
+// the line end; this removes the first n + 2 bytes and keeps the rest.
+function removeBlockHeader(answer) {
+    if (answer.size() < 4)
+        return answer;
+    var digits = parseInt(answer.at(1));
+    if (isNaN(digits))
+        return answer;
+    answer.remove(0, digits + 2);
+    return answer;
+}
+
+// command, then the setup as a definite-length block, for one write.
+function setupBlock(command, setup) {
+    var size = String(setup.size());
+    var block = QByteArray.createByteArray();
+    block.append(command);
+    block.append("#" + size.length + size);
+    block.append(setup);
+    return block;
+}
 
 // Turns a DSO's answer (a byte array) into a measurement. An answer that is
 // empty (the read failed or timed out) or that is not a number in the DSO's

@@ -11,28 +11,6 @@
     // The session timeout that every function leaves behind.
     var defaultTimeoutMs = 2000;
 
-    // A binary answer comes as "#", one digit n, n length digits, the data and
-    // the line end; this removes the first n + 2 bytes and keeps the rest.
-    function removeBlockHeader(answer) {
-        if (answer.size() < 4)
-            return answer;
-        var digits = parseInt(answer.at(1));
-        if (isNaN(digits))
-            return answer;
-        answer.remove(0, digits + 2);
-        return answer;
-    }
-
-    // command, then the setup as a definite-length block, in one write.
-    function setupBlock(command, setup) {
-        var size = String(setup.size());
-        var block = QByteArray.createByteArray();
-        block.append(command);
-        block.append("#" + size.length + size);
-        block.append(setup);
-        return block;
-    }
-
     // Asks "*OPC?" until the DSO answers "1", that is until it has finished
     // what it was told; a read that times out gives an empty answer and is
     // asked again. timeoutMs is the session timeout the caller set: no read

@@ -6,28 +6,6 @@
     var setupFile = "'/media/SD/velt_setup.dfl'";
     var imageFile = "'/media/SD/velt.png'";
 
-    // A binary answer comes as "#", one digit n, n length digits, the data and
-    // the line end; this removes the first n + 2 bytes and keeps the rest.
-    function removeBlockHeader(answer) {
-        if (answer.size() < 4)
-            return answer;
-        var digits = parseInt(answer.at(1));
-        if (isNaN(digits))
-            return answer;
-        answer.remove(0, digits + 2);
-        return answer;
-    }
-
-    // command, then the setup as a definite-length block, in one write.
-    function setupBlock(command, setup) {
-        var size = String(setup.size());
-        var block = QByteArray.createByteArray();
-        block.append(command);
-        block.append("#" + size.length + size);
-        block.append(setup);
-        return block;
-    }
-
     return {
         match_dso: function (manufacturer, model) {
             if (manufacturer.toUpperCase() !== "ROHDE&SCHWARZ")

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QString>
+#include <QVector>
+
+class QKeyEvent;
+
+// An IPv4 address editor: four octet edits separated by dots. Typing the
+// last digit of an octet moves on to the next one; the arrow keys cross from
+// one octet into the next at the edges. The address as a whole is not
+// checked: an empty octet gives an empty part of text().
+class WidgetIPAddr : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit WidgetIPAddr(QWidget *parent = nullptr);
+
+    // "%1.%2.%3.%4" of the four octets, left to right. Each octet is given in
+    // plain decimal: a zero-padded "010" reads 10, not the octal 8 that
+    // address parsers make of it. An empty octet stays empty.
+    QString text() const;
+
+    // Looks at key presses on the octet edits and never consumes them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void signalTextChanged(QLineEdit *pEdit);
+
+public slots:
+    // Auto-advance: a full octet with the cursor at its end hands the focus
+    // to the next octet with its text selected. Connected queued, so it sees
+    // the edit after the key was applied.
+    void slotTextChanged(QLineEdit *pEdit);
+
+private:
+    void keyPressed(int index, const QKeyEvent *event);
+
+    QVector<QLineEdit *> m_edits;
+};
