@@ -3,18 +3,6 @@
 (function () {
     "use strict";
 
-    // A binary answer comes as "#", one digit n, n length digits, the data and
-    // the line end; this removes the first n + 2 bytes and keeps the rest.
-    function removeBlockHeader(answer) {
-        if (answer.size() < 4)
-            return answer;
-        var digits = parseInt(answer.at(1));
-        if (isNaN(digits))
-            return answer;
-        answer.remove(0, digits + 2);
-        return answer;
-    }
-
     return {
         // Older firmware sends the maker in capitals, newer in mixed case.
         match_dso: function (manufacturer, model) {

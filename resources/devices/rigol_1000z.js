@@ -4,18 +4,6 @@
 
     var models = ["DS1054Z", "DS1104Z", "DS1074Z", "MSO1074Z", "MSO1104Z"];
 
-    // A binary answer comes as "#", one digit n, n length digits, the data and
-    // the line end; this removes the first n + 2 bytes and keeps the rest.
-    function removeBlockHeader(answer) {
-        if (answer.size() < 4)
-            return answer;
-        var digits = parseInt(answer.at(1));
-        if (isNaN(digits))
-            return answer;
-        answer.remove(0, digits + 2);
-        return answer;
-    }
-
     return {
         match_dso: function (manufacturer, model) {
             if (manufacturer.toUpperCase() !== "RIGOL TECHNOLOGIES")
