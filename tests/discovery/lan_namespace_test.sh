@@ -19,7 +19,7 @@ skip=77
 if [ -z "${TARVIK_PRIVATE_NETWORK:-}" ]; then
     for isolate in "unshare -n" "unshare -rn"; do
         if $isolate true 2>/dev/null; then
-            TARVIK_PRIVATE_NETWORK=1 exec $isolate "$0" "$@"
+            TARVIK_PRIVATE_NETWORK=1 exec $isolate "$(readlink -f "$0")" "$@"
         fi
     done
     echo "SKIP: cannot create network namespaces (needs root or user namespaces)"
