@@ -1,16 +1,102 @@
-// A tiny DNS-SD library for the binding tests. Every function records its
-// name and arguments and returns the value the test chose, so a test sees that
-// a call went through with nothing changed. Built once complete and once with
+// A tiny DNS-SD library for the tests. Every function records its name and
+// arguments and returns the value the test chose, so a test sees that a call
+// went through with nothing changed. Built once complete and once with
 // FAKEDNSSD_WITHOUT_TXTRECORDGETITEMATINDEX, like an older Bonjour.
+//
+// Switched to serving (fakeDnsSdServe), browse, resolve and address queries
+// that succeed hand out working references: each has a socket pair, the
+// client end is what DNSServiceRefSockFD answers, and the test scripts the
+// replies. A scripted reply makes the client end readable; each
+// DNSServiceProcessResult reads one and runs the operation's callback with
+// it, as the DNS-SD service's replies do.
 
 #include "discovery/dnssdtypes.h"
 #include "tests/common/fakecallrecord.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
 #include <type_traits>
+#include <vector>
+
+// One operation handed out while serving. The subject names it for the test:
+// the browsed type, the resolved service name or the queried host.
+struct DNSServiceRefOpaque
+{
+    std::string subject;
+    // The call that started it, as the call record shows it.
+    std::string startCall;
+    void *callback = nullptr;
+    void *context = nullptr;
+    int clientEnd = -1;
+    int serviceEnd = -1;
+    // Each reply runs the callback and answers DNSServiceProcessResult's code.
+    std::deque<std::function<DNSServiceErrorType(DNSServiceRef)>> replies;
+};
 
 namespace {
 
 std::intptr_t nextResult = 0;
+bool serving = false;
+bool withoutSocket = false;
+bool insideCallback = false;
+std::vector<DNSServiceRef> operations;
+
+bool isOperation(DNSServiceRef ref)
+{
+    return std::find(operations.begin(), operations.end(), ref) != operations.end();
+}
+
+// Starts an operation, or fails with the result the test chose.
+template <typename Callback>
+DNSServiceErrorType start(DNSServiceRef *sdRef, const char *subject, Callback callback,
+                          void *context)
+{
+    if (nextResult != 0)
+        return DNSServiceErrorType(nextResult);
+    auto *operation = new DNSServiceRefOpaque;
+    operation->subject = subject ? subject : "";
+    operation->callback = reinterpret_cast<void *>(callback);
+    operation->context = context;
+    operation->startCall = FakeCallRecord::lastCall();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+        delete operation;
+        return kDNSServiceErr_NoMemory;
+    }
+    operation->clientEnd = ends[0];
+    operation->serviceEnd = ends[1];
+    operations.push_back(operation);
+    *sdRef = operation;
+    return kDNSServiceErr_NoError;
+}
+
+// The newest live operation about subject, or null.
+DNSServiceRef newest(const char *subject)
+{
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it)
+        if ((*it)->subject == subject)
+            return *it;
+    return nullptr;
+}
+
+template <typename Callback>
+int script(const char *subject, std::function<void(Callback, DNSServiceRef)> reply)
+{
+    DNSServiceRef operation = newest(subject);
+    if (!operation || operation->serviceEnd < 0)
+        return 0;
+    operation->replies.push_back([reply](DNSServiceRef ref) {
+        reply(reinterpret_cast<Callback>(ref->callback), ref);
+        return kDNSServiceErr_NoError;
+    });
+    const char signal = 1;
+    return write(operation->serviceEnd, &signal, 1) == 1 ? 1 : 0;
+}
 
 template <typename Result, typename... Args>
 Result record(const char *name, Args... args)
@@ -38,6 +124,93 @@ void fakeDnsSdSetResult(std::intptr_t result)
     nextResult = result;
 }
 
+// Serving on or off; live operations stay until they are deallocated.
+void fakeDnsSdServe(int on)
+{
+    serving = on != 0;
+}
+
+// While set, DNSServiceRefSockFD answers -1 for served operations.
+void fakeDnsSdWithoutSocket(int on)
+{
+    withoutSocket = on != 0;
+}
+
+int fakeDnsSdInsideCallback()
+{
+    return insideCallback ? 1 : 0;
+}
+
+// The call that started the newest live operation about subject; empty when
+// there is none.
+const char *fakeDnsSdStartCall(const char *subject)
+{
+    const DNSServiceRef operation = newest(subject);
+    return operation ? operation->startCall.c_str() : "";
+}
+
+// The number of live operations about subject (all of them for null).
+int fakeDnsSdLiveOperations(const char *subject)
+{
+    if (!subject)
+        return int(operations.size());
+    return int(std::count_if(operations.begin(), operations.end(),
+                             [subject](DNSServiceRef ref) { return ref->subject == subject; }));
+}
+
+// The scripting functions answer 1 when the reply is queued on the newest
+// live operation about the subject, 0 when there is none.
+int fakeDnsSdBrowseReply(const char *browsedType, DNSServiceFlags flags,
+                         DNSServiceErrorType errorCode, const char *serviceName,
+                         const char *regtype, const char *replyDomain)
+{
+    return script<DNSServiceBrowseReply>(
+        browsedType,
+        [=, name = std::string(serviceName), type = std::string(regtype),
+         domain = std::string(replyDomain)](DNSServiceBrowseReply callback, DNSServiceRef ref) {
+            callback(ref, flags, 0, errorCode, name.c_str(), type.c_str(), domain.c_str(),
+                     ref->context);
+        });
+}
+
+// port in host byte order; the callback gets it in network byte order.
+int fakeDnsSdResolveReply(const char *serviceName, DNSServiceErrorType errorCode,
+                          const char *hostTarget, std::uint16_t port)
+{
+    const std::uint16_t networkPort = std::uint16_t((port >> 8) | (port << 8));
+    return script<DNSServiceResolveReply>(
+        serviceName,
+        [=, host = std::string(hostTarget)](DNSServiceResolveReply callback, DNSServiceRef ref) {
+            const unsigned char emptyText[1] = {0};
+            callback(ref, 0, 0, errorCode, "fullname", host.c_str(), networkPort, 1, emptyText,
+                     ref->context);
+        });
+}
+
+int fakeDnsSdQueryReply(const char *hostTarget, DNSServiceErrorType errorCode, std::uint16_t rrtype,
+                        std::uint16_t rdlen, const void *rdata)
+{
+    const auto *bytes = static_cast<const unsigned char *>(rdata);
+    return script<DNSServiceQueryRecordReply>(
+        hostTarget, [=, data = std::vector<unsigned char>(bytes, bytes + rdlen)](
+                        DNSServiceQueryRecordReply callback, DNSServiceRef ref) {
+            callback(ref, kDNSServiceFlagsAdd, 0, errorCode, ref->subject.c_str(), rrtype,
+                     kDNSServiceClass_IN, rdlen, data.data(), 120, ref->context);
+        });
+}
+
+// The service closes its end, as a DNS-SD daemon that stops: the client end
+// stays readable (end of file) and every DNSServiceProcessResult fails.
+int fakeDnsSdDropConnection(const char *subject)
+{
+    DNSServiceRef operation = newest(subject);
+    if (!operation || operation->serviceEnd < 0)
+        return 0;
+    close(operation->serviceEnd);
+    operation->serviceEnd = -1;
+    return 1;
+}
+
 DNSServiceErrorType DNSSD_API DNSServiceGetProperty(const char *property, void *result,
                                                     std::uint32_t *size)
 {
@@ -46,17 +219,38 @@ DNSServiceErrorType DNSSD_API DNSServiceGetProperty(const char *property, void *
 
 dnssd_sock_t DNSSD_API DNSServiceRefSockFD(DNSServiceRef sdRef)
 {
-    return record<dnssd_sock_t>("DNSServiceRefSockFD", sdRef);
+    if (!isOperation(sdRef))
+        return record<dnssd_sock_t>("DNSServiceRefSockFD", sdRef);
+    FakeCallRecord::record("DNSServiceRefSockFD", sdRef);
+    return withoutSocket ? -1 : sdRef->clientEnd;
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceProcessResult(DNSServiceRef sdRef)
 {
-    return record<DNSServiceErrorType>("DNSServiceProcessResult", sdRef);
+    if (!isOperation(sdRef))
+        return record<DNSServiceErrorType>("DNSServiceProcessResult", sdRef);
+    FakeCallRecord::record("DNSServiceProcessResult", sdRef);
+    char signal;
+    if (read(sdRef->clientEnd, &signal, 1) != 1 || sdRef->replies.empty())
+        return kDNSServiceErr_ServiceNotRunning;
+    const auto reply = sdRef->replies.front();
+    sdRef->replies.pop_front();
+    insideCallback = true;
+    const DNSServiceErrorType result = reply(sdRef);
+    insideCallback = false;
+    return result;
 }
 
 void DNSSD_API DNSServiceRefDeallocate(DNSServiceRef sdRef)
 {
     FakeCallRecord::record("DNSServiceRefDeallocate", sdRef);
+    if (!isOperation(sdRef))
+        return;
+    operations.erase(std::find(operations.begin(), operations.end(), sdRef));
+    close(sdRef->clientEnd);
+    if (sdRef->serviceEnd >= 0)
+        close(sdRef->serviceEnd);
+    delete sdRef;
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceEnumerateDomains(DNSServiceRef *sdRef,
@@ -109,8 +303,12 @@ DNSServiceErrorType DNSSD_API DNSServiceBrowse(DNSServiceRef *sdRef, DNSServiceF
                                                const char *domain, DNSServiceBrowseReply callBack,
                                                void *context)
 {
-    return record<DNSServiceErrorType>("DNSServiceBrowse", sdRef, flags, interfaceIndex, regtype,
-                                       domain, callBack, context);
+    if (!serving)
+        return record<DNSServiceErrorType>("DNSServiceBrowse", sdRef, flags, interfaceIndex,
+                                           regtype, domain, callBack, context);
+    FakeCallRecord::record("DNSServiceBrowse", sdRef, flags, interfaceIndex, regtype, domain,
+                           callBack, context);
+    return start(sdRef, regtype, callBack, context);
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceResolve(DNSServiceRef *sdRef, DNSServiceFlags flags,
@@ -118,16 +316,24 @@ DNSServiceErrorType DNSSD_API DNSServiceResolve(DNSServiceRef *sdRef, DNSService
                                                 const char *regtype, const char *domain,
                                                 DNSServiceResolveReply callBack, void *context)
 {
-    return record<DNSServiceErrorType>("DNSServiceResolve", sdRef, flags, interfaceIndex, name,
-                                       regtype, domain, callBack, context);
+    if (!serving)
+        return record<DNSServiceErrorType>("DNSServiceResolve", sdRef, flags, interfaceIndex, name,
+                                           regtype, domain, callBack, context);
+    FakeCallRecord::record("DNSServiceResolve", sdRef, flags, interfaceIndex, name, regtype, domain,
+                           callBack, context);
+    return start(sdRef, name, callBack, context);
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceQueryRecord(
     DNSServiceRef *sdRef, DNSServiceFlags flags, std::uint32_t interfaceIndex, const char *fullname,
     std::uint16_t rrtype, std::uint16_t rrclass, DNSServiceQueryRecordReply callBack, void *context)
 {
-    return record<DNSServiceErrorType>("DNSServiceQueryRecord", sdRef, flags, interfaceIndex,
-                                       fullname, rrtype, rrclass, callBack, context);
+    if (!serving)
+        return record<DNSServiceErrorType>("DNSServiceQueryRecord", sdRef, flags, interfaceIndex,
+                                           fullname, rrtype, rrclass, callBack, context);
+    FakeCallRecord::record("DNSServiceQueryRecord", sdRef, flags, interfaceIndex, fullname, rrtype,
+                           rrclass, callBack, context);
+    return start(sdRef, fullname, callBack, context);
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceGetAddrInfo(DNSServiceRef *sdRef, DNSServiceFlags flags,
