@@ -7,6 +7,9 @@ packages=(
     qtbase5-dev qtdeclarative5-dev
     xvfb xauth
     libavahi-compat-libdnssd1
+    # Tests start their own avahi-daemon and bus inside private network
+    # namespaces; the system's daemon must not start and announce on the LAN.
+    avahi-daemon avahi-utils dbus
     python3 python3-pyvisa-py lxi-tools iproute2 openssl
 )
 
@@ -19,5 +22,22 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
+    # Installing must not start any daemon: a policy that forbids starts,
+    # unless the machine has one of its own.
+    policy=/usr/sbin/policy-rc.d
+    own_policy=false
+    if [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+        "${sudo_cmd[@]}" chmod 755 "$policy"
+        own_policy=true
+    fi
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if $own_policy; then
+        "${sudo_cmd[@]}" rm -f "$policy"
+    fi
+    # Nor start at the next boot the avahi-daemon installed here for the tests.
+    if [[ " ${missing[*]} " == *" avahi-daemon "* ]] && command -v systemctl >/dev/null \
+        && [ -d /run/systemd/system ]; then
+        "${sudo_cmd[@]}" systemctl disable --quiet avahi-daemon.service avahi-daemon.socket 2>/dev/null || true
+    fi
 fi
