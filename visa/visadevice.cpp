@@ -242,12 +242,14 @@ QStringList VisaDevice::openSession(VisaDevice *device, ViSession &resourceManag
                                     ViSession &instrument, const QString &resource)
 {
     VisaLibrary *visa = VisaLibrary::instance();
-    if (visa->viOpenDefaultRM(&resourceManager) < VI_SUCCESS) {
+    device->m_lastStatus = visa->viOpenDefaultRM(&resourceManager);
+    if (device->m_lastStatus < VI_SUCCESS) {
         qWarning() << "viOpenDefaultRM() failed";
         return {};
     }
-    if (visa->viOpen(resourceManager, resource.toLatin1().constData(), VI_NULL, VI_NULL,
-                     &instrument) < VI_SUCCESS) {
+    device->m_lastStatus = visa->viOpen(resourceManager, resource.toLatin1().constData(), VI_NULL,
+                                        VI_NULL, &instrument);
+    if (device->m_lastStatus < VI_SUCCESS) {
         qWarning() << "viOpen(" << resource << ") failed";
         visa->viClose(resourceManager);
         return {};
@@ -291,8 +293,9 @@ bool VisaDevice::write(ViSession session, const QVariant &data)
         data.canConvert<QByteArray>() ? data.toByteArray() : data.toString().toLocal8Bit();
     const QString shown = describeBlock(bytes, "DATA_WRITTEN_%1");
     qDebug() << "viWrite(" << shown << ") called";
-    if (VisaLibrary::instance()->viWrite(session, reinterpret_cast<ViConstBuf>(bytes.constData()),
-                                         ViUInt32(bytes.size()), nullptr) < VI_SUCCESS) {
+    m_lastStatus = VisaLibrary::instance()->viWrite(
+        session, reinterpret_cast<ViConstBuf>(bytes.constData()), ViUInt32(bytes.size()), nullptr);
+    if (m_lastStatus < VI_SUCCESS) {
         qWarning() << "viWrite(" << shown << ") failed";
         return false;
     }
@@ -320,6 +323,7 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
         answer.resize(filled + int(qMin(count, ChunkSize)));
         qDebug() << "result status: " << status;
     } while (status == VI_SUCCESS_MAX_CNT);
+    m_lastStatus = status;
 
     qDebug() << "Received: " << describeBlock(answer, "DATA_RECEIVED_%1");
     if (status < VI_SUCCESS) {

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVariantHash>
 
+#include <atomic>
 #include <functional>
 
 class QJSEngine;
@@ -105,6 +106,11 @@ public:
     void initSession();
     // Closes both sessions when connected; always emits connectedChanged().
     void closeSession();
+    // The status of the device's latest VISA open, write or read: after an
+    // initSession that did not connect, the status of the call that failed
+    // (a success code when the instrument answered something that is no
+    // identity). Read it once the request has reported back.
+    ViStatus lastStatus() const { return m_lastStatus; }
 
     // Blocking: opens a resource manager and an instrument session for
     // resource, installs the exception handler and asks "*IDN?". Returns the
@@ -239,4 +245,6 @@ private:
     ViSession m_resourceManager = VI_NULL;
     ViSession m_instrument = VI_NULL;
     int m_markerCounter = 0;
+    // Written by the worker that performs the I/O, read on the GUI thread.
+    std::atomic<ViStatus> m_lastStatus{VI_SUCCESS};
 };
