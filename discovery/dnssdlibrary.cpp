@@ -2,13 +2,23 @@
 
 #include <tarvikconfig.h>
 
+#include <QtGlobal>
+
 DnsSdLibrary *DnsSdLibrary::instance()
 {
     static DnsSdLibrary library(QString::fromUtf8(TarvikConfig::DnsSdLibraryName));
     return &library;
 }
 
-DnsSdLibrary::DnsSdLibrary(const QString &libraryName) : RuntimeLibrary(libraryName) {}
+DnsSdLibrary::DnsSdLibrary(const QString &libraryName) : RuntimeLibrary(libraryName)
+{
+#ifdef Q_OS_LINUX
+    // Avahi's compatibility library prints a warning for developers on the
+    // user's console at the first API call unless this is set.
+    if (!qEnvironmentVariableIsSet("AVAHI_COMPAT_NOWARN"))
+        qputenv("AVAHI_COMPAT_NOWARN", "1");
+#endif
+}
 
 void DnsSdLibrary::resolveFunctions()
 {
