@@ -1,0 +1,263 @@
+#include "discovery/widgetdiscoverdso.h"
+
+#include "discovery/discoverlandso.h"
+#include "discovery/qanimationlabel.h"
+#include "discovery/widgetipaddr.h"
+#include "visa/devicedisposal.h"
+#include "visa/visadevice.h"
+
+#include "ui_widgetdiscoverdso.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Opening a candidate takes a connection or two and one "*IDN?" round trip
+// bounded by the VISA I/O timeout (2000 ms unless changed). A candidate that
+// has not answered after this long is given up, so that no silent host keeps
+// the panel busy; its session may still end later and is then discarded.
+constexpr int CandidateOpenTimeoutMs = 10000;
+
+// The item data role under which an entry carries its instrument record.
+constexpr int RecordRole = Qt::UserRole + 1;
+
+const struct
+{
+    const char *manufacturer;
+    const char *icon;
+} ManufacturerIcons[] = {
+    {"TEKTRONIX", ":/img/tektronix.png"},
+    {"LECROY", ":/img/lecroy.png"},
+    {"ROHDE&SCHWARZ", ":/img/rohde.png"},
+    {"AGILENT TECHNOLOGIES", ":/img/agilent.png"},
+};
+
+QIcon iconFor(const QString &manufacturer)
+{
+    const QString upper = manufacturer.toUpper();
+    for (const auto &entry : ManufacturerIcons) {
+        if (upper == QLatin1String(entry.manufacturer))
+            return QIcon(QString::fromLatin1(entry.icon));
+    }
+    return QIcon(QStringLiteral(":/img/icon_dso_grey.png"));
+}
+
+QString resourceFor(const QString &address)
+{
+    return QStringLiteral("TCPIP::%1::INSTR").arg(address);
+}
+
+}  // namespace
+
+WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::WidgetDiscoverDso>())
+{
+    m_ui->setupUi(this);
+}
+
+WidgetDiscoverDso::~WidgetDiscoverDso()
+{
+    // Candidates whose session is still opening go when it ends.
+    for (VisaDevice *device : findChildren<VisaDevice *>(QString(), Qt::FindDirectChildrenOnly))
+        disposeVisaDevice(device);
+}
+
+void WidgetDiscoverDso::setBusy(bool busy)
+{
+    m_busy = busy;
+    setEnabled(!busy);
+    delete m_animation;
+    if (busy) {
+        m_animation = new QAnimationLabel(QStringLiteral(":/img/loader2.gif"), this);
+        m_ui->verticalLayout->insertWidget(1, m_animation, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+        m_animation->start();
+    }
+    emit busyChanged(busy);
+}
+
+bool WidgetDiscoverDso::addDevice(VisaDevice *device)
+{
+    const bool listed = !m_knownAddresses.contains(device->deviceIP());
+    if (listed) {
+        m_knownAddresses.append(device->deviceIP());
+        auto *item = new QListWidgetItem(
+            iconFor(device->deviceManufacturer()),
+            QStringLiteral("%1 - %2 - %3")
+                .arg(device->deviceManufacturer(), device->deviceModel(), device->deviceIP()));
+        item->setData(RecordRole, device->toHash());
+        m_ui->listWidget->addItem(item);
+    }
+    device->deleteLater();
+    return listed;
+}
+
+void WidgetDiscoverDso::on_buttonDiscover_clicked()
+{
+    auto *discover = new DiscoverLanDso(this);
+    m_discover = discover;
+    discover->startDiscovery();
+    m_ui->listWidget->clear();
+    m_knownAddresses.clear();
+    emit currentDsoSelected({});
+    setBusy(true);
+    m_search = Search();
+    m_search.active = true;
+
+    // Answers keep arriving until the window closes, so the LAN's addresses
+    // are read at its first close, not when the VISA listing happens to end.
+    // The window's timer goes on repeating; only its first close counts.
+    auto firstClose = std::make_shared<QMetaObject::Connection>();
+    *firstClose = connect(discover, &DiscoverLanDso::dsoDiscovered, this, [this, firstClose] {
+        disconnect(*firstClose);
+        m_search.lanWindowClosed = true;
+        openLanCandidates();
+    });
+
+    // The listing may outlive the panel (the wizard can be closed while it
+    // runs): its callbacks hold the counter and check that the panel is there.
+    const QPointer<WidgetDiscoverDso> self(this);
+    VisaDevice::listAvailableDevices(
+        *m_visaDeviceCounter,
+        [self, counter = m_visaDeviceCounter](VisaDevice *device) {
+            if (!self) {
+                device->deleteLater();
+                return;
+            }
+            const QString resource = device->toHash().value(QStringLiteral("ressource")).toString();
+            ++self->m_search.answers;
+            self->m_search.candidates.insert(device->deviceIP());
+            const QString manufacturer = device->deviceManufacturer();
+            const QString model = device->deviceModel();
+            const bool listed = self->addDevice(device);
+            qDebug() << "Discovery: VISA resource" << resource << "answered *IDN? as"
+                     << manufacturer << model
+                     << (listed ? "and is listed" : "and is listed already");
+        },
+        [self, counter = m_visaDeviceCounter] {
+            if (!self)
+                return;
+            self->m_search.visaListed = true;
+            self->openLanCandidates();
+        });
+}
+
+void WidgetDiscoverDso::openLanCandidates()
+{
+    if (!m_search.visaListed || !m_search.lanWindowClosed)
+        return;
+    m_search.lanCandidatesOpened = true;
+    const QStringList addresses = m_discover->maybeDso();
+    for (const QString &address : addresses) {
+        ++m_search.answers;
+        m_search.candidates.insert(address);
+        openCandidate(address);
+    }
+    finishWhenIdle();
+}
+
+void WidgetDiscoverDso::openCandidate(const QString &address)
+{
+    const QString resource = resourceFor(address);
+    auto *device = new VisaDevice(resource, this);
+    ++m_pending;
+    device->initSession();
+    qDebug() << "dev: " << device;
+
+    // Whichever comes first ends the candidate: its answer or the guard.
+    auto *guard = new QTimer(device);
+    guard->setSingleShot(true);
+    connect(device, &VisaDevice::connectedChanged, this, [this, device, guard, resource] {
+        if (!guard->isActive()) {
+            // Given up on already: nobody waits for this session any more.
+            device->deleteLater();
+            return;
+        }
+        guard->stop();
+        candidateAnswered(device, resource);
+    });
+    connect(guard, &QTimer::timeout, this, [this, resource] {
+        qDebug() << "Discovery: candidate" << resource << "gave no answer within"
+                 << CandidateOpenTimeoutMs << "ms";
+        ++m_search.notAnswered;
+        candidateEnded();
+    });
+    guard->start(CandidateOpenTimeoutMs);
+}
+
+void WidgetDiscoverDso::candidateAnswered(VisaDevice *device, const QString &resource)
+{
+    const ViStatus status = device->lastStatus();
+    if (device->connected()) {
+        const QString address = device->deviceIP();
+        const QString manufacturer = device->deviceManufacturer();
+        const QString model = device->deviceModel();
+        const bool listed = addDevice(device);
+        qDebug() << "Discovery: candidate" << resource << "answered *IDN? as" << manufacturer
+                 << model << (listed ? "and is listed" : "and is listed already") << "at" << address
+                 << "- VISA status" << Qt::hex << quint32(status);
+    } else {
+        qDebug() << "Discovery: candidate" << resource << "did not answer *IDN? - VISA status"
+                 << Qt::hex << quint32(status);
+        ++m_search.notAnswered;
+        device->deleteLater();
+    }
+    candidateEnded();
+}
+
+void WidgetDiscoverDso::candidateEnded()
+{
+    --m_pending;
+    finishWhenIdle();
+}
+
+void WidgetDiscoverDso::finishWhenIdle()
+{
+    if (m_pending > 0)
+        return;
+    if (m_search.active) {
+        if (!m_search.lanCandidatesOpened)
+            return;
+        m_search.active = false;
+        qDebug() << "Discovery:" << m_search.answers << "answers," << m_search.candidates.size()
+                 << "candidates," << m_ui->listWidget->count() << "listed," << m_search.notAnswered
+                 << "did not answer *IDN?";
+    }
+    setBusy(false);
+}
+
+void WidgetDiscoverDso::on_buttonManual_clicked()
+{
+    QDialog dialog(this);
+    dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog.setModal(true);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("Please enter the IP address of the DSO:"), &dialog));
+    auto *addressEdit = new WidgetIPAddr(&dialog);
+    layout->addWidget(addressEdit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const QString address = addressEdit->text();
+    if (QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol)
+        return;
+    setBusy(true);
+    openCandidate(address);
+}
+
+void WidgetDiscoverDso::on_listWidget_currentItemChanged(QListWidgetItem *current,
+                                                         QListWidgetItem *)
+{
+    emit currentDsoSelected(current ? current->data(RecordRole).toHash() : QVariantHash());
+}

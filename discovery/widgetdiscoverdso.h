@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariantHash>
+#include <QWidget>
+
+#include <memory>
+
+class DiscoverLanDso;
+class QAnimationLabel;
+class QListWidgetItem;
+class VisaDevice;
+
+namespace Ui {
+class WidgetDiscoverDso;
+}
+
+// The panel in which the user finds a DSO: "Discover" searches through VISA's
+// resource list and on the LAN, "Add Manually..." takes a typed IPv4 address,
+// and the list shows every DSO that answered "*IDN?", each entry carrying its
+// instrument record. While a search or a manual address runs, the whole panel
+// is disabled and shows the busy animation. GUI thread only.
+class WidgetDiscoverDso : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+
+public:
+    explicit WidgetDiscoverDso(QWidget *parent = nullptr);
+    ~WidgetDiscoverDso() override;
+
+    bool isBusy() const { return m_busy; }
+
+signals:
+    // The record of the current entry, or an empty hash when there is none.
+    void currentDsoSelected(const QVariantHash &dsoConfig);
+    void busyChanged(bool busy);
+
+private slots:
+    void on_buttonDiscover_clicked();
+    void on_buttonManual_clicked();
+    void on_listWidget_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+
+private:
+    // What one click on Discover has found so far, for its closing log line.
+    struct Search
+    {
+        bool active = false;
+        bool visaListed = false;
+        bool lanWindowClosed = false;
+        bool lanCandidatesOpened = false;
+        int answers = 0;
+        QSet<QString> candidates;
+        int notAnswered = 0;
+    };
+
+    void setBusy(bool busy);
+    // Lists the device unless its deviceIP is listed already, and schedules
+    // the device's deletion either way. True when it was listed.
+    bool addDevice(VisaDevice *device);
+    // Runs once both the VISA listing and the LAN discovery window are over.
+    void openLanCandidates();
+    // Opens "TCPIP::address::INSTR" and lists it if it identifies itself.
+    void openCandidate(const QString &address);
+    void candidateAnswered(VisaDevice *device, const QString &resource);
+    void candidateEnded();
+    // Ends the busy state once no candidate is open and, for a search, once
+    // its LAN candidates have been opened; a search logs its tally then.
+    void finishWhenIdle();
+
+    std::unique_ptr<Ui::WidgetDiscoverDso> m_ui;
+    // Shared with the VISA listing, which counts into it and may outlive the panel.
+    std::shared_ptr<int> m_visaDeviceCounter = std::make_shared<int>(0);
+    int m_pending = 0;
+    QStringList m_knownAddresses;
+    DiscoverLanDso *m_discover = nullptr;
+    QPointer<QAnimationLabel> m_animation;
+    bool m_busy = false;
+    Search m_search;
+};
