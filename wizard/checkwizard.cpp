@@ -1,5 +1,9 @@
 #include "wizard/checkwizard.h"
 
+#include "app/checklogger.h"
+#include "visa/devicedisposal.h"
+#include "visa/visadevice.h"
+
 #include "wizard/pagechoosedso.h"
 #include "wizard/pageconffile.h"
 #include "wizard/pagefinish.h"
@@ -36,6 +40,12 @@ CheckWizard::CheckWizard() : QWizard(nullptr)
     setOption(QWizard::NoCancelButtonOnLastPage);
 }
 
+CheckWizard::~CheckWizard()
+{
+    if (m_device)
+        disposeVisaDevice(m_device.release());
+}
+
 QVariantHash CheckWizard::dsoConfig() const
 {
     return m_dsoConfig;
@@ -69,4 +79,34 @@ void CheckWizard::setReportRequired(bool reportRequired)
 QJsonObject CheckWizard::testFile() const
 {
     return m_testFile;
+}
+
+void CheckWizard::applyTestFile(const QJsonObject &file)
+{
+    m_testFile = file;
+    if (m_device)
+        m_device->setScript(file.value(QStringLiteral("code")).toString());
+    m_reportRequired = true;
+}
+
+void CheckWizard::createVisaDevice()
+{
+    // The old device may still be opening its session on a worker thread.
+    if (m_device)
+        disposeVisaDevice(m_device.release());
+    m_device.reset(VisaDevice::create(m_dsoConfig));
+    // Blocks are reported on the worker thread that did the I/O; the logger
+    // takes them there.
+    connect(
+        m_device.get(), &VisaDevice::logBinaryData, m_device.get(),
+        [](const QByteArray &data, const QString &marker) {
+            CheckLogger::instance()->addBinaryData(data, marker);
+        },
+        Qt::DirectConnection);
+    m_device->initSession();
+}
+
+VisaDevice *CheckWizard::visaDevice() const
+{
+    return m_device.get();
 }

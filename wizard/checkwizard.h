@@ -5,6 +5,10 @@
 #include <QVariantHash>
 #include <QWizard>
 
+#include <memory>
+
+class VisaDevice;
+
 // The program's only window. It leads the user from the welcome page through
 // the version and VISA checks, the choice of a DSO, the optional test file and
 // the tests to one of two final pages, and holds the state its pages share.
@@ -30,6 +34,8 @@ public:
     };
 
     CheckWizard();
+    // Deletes the device, which closes its sessions, once no request of it runs.
+    ~CheckWizard() override;
 
     // The instrument record of the chosen DSO; empty until one is selected.
     QVariantHash dsoConfig() const;
@@ -45,10 +51,21 @@ public:
 
     // The accepted test configuration file; empty when none is used.
     QJsonObject testFile() const;
+    // Keeps the accepted test file, hands its "code" member to the device as
+    // its driver script (an empty text when there is none) and asks for a report.
+    void applyTestFile(const QJsonObject &file);
+
+    // Replaces the device by a new one for the chosen instrument record, whose
+    // binary blocks go to the report, and starts opening its session without
+    // waiting for it.
+    void createVisaDevice();
+    // The session to the chosen DSO; null until the DSO choice was confirmed.
+    VisaDevice *visaDevice() const;
 
 private:
     QVariantHash m_dsoConfig;
     QByteArray m_setupData;
     bool m_reportRequired = false;
     QJsonObject m_testFile;
+    std::unique_ptr<VisaDevice> m_device;
 };

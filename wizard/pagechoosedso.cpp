@@ -10,6 +10,8 @@ PageChooseDso::PageChooseDso(CheckWizard *wizard)
     m_ui->setupUi(this);
     setTitle(tr("Choose a detected DSO"));
     setSubTitle(tr("Try to choose a DSO to continue"));
+    connect(m_ui->widgetDso, &WidgetDiscoverDso::currentDsoSelected, this,
+            &PageChooseDso::currentDsoSelected);
 }
 
 PageChooseDso::~PageChooseDso() = default;
@@ -25,6 +27,12 @@ void PageChooseDso::currentDsoSelected(const QVariantHash &dsoConfig)
 bool PageChooseDso::isComplete() const
 {
     return m_selected;
+}
+
+bool PageChooseDso::validatePage()
+{
+    checkWizard()->createVisaDevice();
+    return true;
 }
 
 int PageChooseDso::nextId() const

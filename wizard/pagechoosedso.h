@@ -11,7 +11,8 @@ class PageChooseDso;
 }
 
 // Lets the user pick one of the DSOs that answered. Complete while an entry
-// is selected; the selected instrument record goes to the wizard.
+// is selected; the selected instrument record goes to the wizard, which
+// creates the device for it when the user goes on.
 class PageChooseDso : public CheckWizardPage
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     ~PageChooseDso() override;
 
     bool isComplete() const override;
+    // Starts opening the chosen DSO's session without waiting for it.
+    bool validatePage() override;
     int nextId() const override;
 
 private slots:
