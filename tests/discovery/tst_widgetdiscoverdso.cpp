@@ -16,12 +16,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 // The discovery panel and the DSO choice page driven as a user drives them.
 // Pressing Discover broadcasts, so the test runs only inside the private
@@ -279,9 +283,9 @@ void TestWidgetDiscoverDso::silentCandidateEndsTheSearch()
     });
 
     const LogSince log;
-    WidgetDiscoverDso widget;
-    QVERIFY(runSearch(widget, "buttonDiscover"));
-    QVERIFY(entries(widget).contains("tektronix - TBS1052B - 192.0.2.11"));
+    auto widget = std::make_unique<WidgetDiscoverDso>();
+    QVERIFY(runSearch(*widget, "buttonDiscover"));
+    QVERIFY(entries(*widget).contains("tektronix - TBS1052B - 192.0.2.11"));
     QCOMPARE(log.linesEndingWith(R"( - Discovery: candidate "TCPIP::192.0.2.20::INSTR" gave no )"
                                  R"(answer within 10000 ms)")
                  .size(),
@@ -290,10 +294,18 @@ void TestWidgetDiscoverDso::silentCandidateEndsTheSearch()
                                  "answer *IDN?")
                  .isEmpty());
 
-    // The session given up on ends once the host goes away; only then may
-    // the panel go.
+    // The panel may go while the session given up on still opens: that
+    // device stays until its session ends, once the host goes away.
+    QList<VisaDevice *> opening = widget->findChildren<VisaDevice *>();
+    opening.erase(std::remove_if(opening.begin(), opening.end(),
+                                 [](VisaDevice *device) { return !device->inProgress(); }),
+                  opening.end());
+    QCOMPARE(opening.size(), 1);
+    const QPointer<VisaDevice> silent = opening.first();
+    widget.reset();
+    QVERIFY(silent);
     silentPortmapper.close();
-    QTRY_VERIFY_WITH_TIMEOUT(widget.findChildren<VisaDevice *>().isEmpty(), SearchBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.isNull(), SearchBoundMs);
 }
 
 // A typed IPv4 address is opened and listed; an address with an empty octet

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const char Address[] = "127.0.0.241";
@@ -59,6 +61,7 @@ private slots:
     void createsTheChosenDevice_data();
     void createsTheChosenDevice();
     void replacesTheDevice();
+    void closedWhileOpening();
     void blocksReachTheReport();
     void testFile_data();
     void testFile();
@@ -114,6 +117,20 @@ void TestDeviceHandover::replacesTheDevice()
     QVERIFY(createConnected(wizard, record(0, "ACME", "Scope 1")));
     QTRY_VERIFY(first.isNull());
     QVERIFY(wizard.visaDevice()->connected());
+}
+
+// The wizard may close while its device still opens the session on a
+// worker thread; the device goes once that has ended.
+void TestDeviceHandover::closedWhileOpening()
+{
+    auto wizard = std::make_unique<CheckWizard>();
+    wizard->setDsoConfig(record(1, "TEKTRONIX", "MSO54"));
+    wizard->createVisaDevice();
+    const QPointer<VisaDevice> device = wizard->visaDevice();
+    QVERIFY(device->inProgress());
+    wizard.reset();
+    QVERIFY(device);
+    QTRY_VERIFY_WITH_TIMEOUT(device.isNull(), ConnectBoundMs);
 }
 
 // A block written to the DSO reaches the report with its marker, although
