@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 // The discovery panel and the DSO choice page driven as a user drives them.
@@ -131,8 +132,8 @@ private slots:
 
 private:
     bool configureVisa(const QStringList &statements);
-    bool startLanInstruments(const QJsonArray &instruments);
-    bool startLoopbackInstrument();
+    bool startInstruments(DsoSimProcess &process, const QString &name,
+                          const QJsonArray &instruments);
 
     QTemporaryDir m_directory;
     DsoSimProcess m_lan;
@@ -146,12 +147,28 @@ void TestWidgetDiscoverDso::initTestCase()
         QFAIL(qPrintable(refusal));
     CheckLogger::instance();
     QVERIFY(m_directory.isValid());
-    QVERIFY(startLanInstruments({
-        QJsonObject{{"listen", "192.0.2.10"}, {"idn", TekMso}},
-        QJsonObject{{"listen", "192.0.2.11"}, {"idn", TekLowerCase}},
-        QJsonObject{{"listen", "192.0.2.12"}, {"faults", QJsonObject{{"hangCommand", "*IDN?"}}}},
-    }));
-    QVERIFY(startLoopbackInstrument());
+    {
+        PrivateNetwork::InLan inLan;
+        QVERIFY(inLan.entered());
+        QVERIFY(startInstruments(m_lan, "lan",
+                                 {
+                                     QJsonObject{{"listen", "192.0.2.10"}, {"idn", TekMso}},
+                                     QJsonObject{{"listen", "192.0.2.11"}, {"idn", TekLowerCase}},
+                                     QJsonObject{{"listen", "192.0.2.12"},
+                                                 {"faults", QJsonObject{{"hangCommand", "*IDN?"}}}},
+                                 }));
+    }
+    // On the PC itself, behind its loopback addresses: VISA lists them, the
+    // broadcast does not reach them.
+    QVERIFY(startInstruments(
+        m_loopback, "loopback",
+        {
+            QJsonObject{{"listen", "127.0.0.240"}, {"idn", Keysight}},
+            QJsonObject{{"listen", "127.0.0.242"}, {"idn", "LECROY,WAVESURFER3024,LCRY1,9.2"}},
+            QJsonObject{{"listen", "127.0.0.243"}, {"idn", "Rohde&Schwarz,RTB2004,1333,02.3"}},
+            QJsonObject{{"listen", "127.0.0.244"},
+                        {"idn", "AGILENT TECHNOLOGIES,DSO6104A,MY1,5.0"}},
+        }));
 }
 
 // lanvisa's configuration: the listed resources; every instrument's
@@ -168,24 +185,16 @@ bool TestWidgetDiscoverDso::configureVisa(const QStringList &statements)
     return VisaLibrary::instance()->load();
 }
 
-bool TestWidgetDiscoverDso::startLanInstruments(const QJsonArray &instruments)
+bool TestWidgetDiscoverDso::startInstruments(DsoSimProcess &process, const QString &name,
+                                             const QJsonArray &instruments)
 {
-    const QString path = m_directory.filePath(QStringLiteral("lan.json"));
+    const QString path = m_directory.filePath(name + QStringLiteral(".json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     file.write(QJsonDocument(QJsonObject{{"instruments", instruments}}).toJson());
     file.close();
-    PrivateNetwork::InLan inLan;
-    return inLan.entered() && m_lan.start({QStringLiteral("--config"), path});
-}
-
-// On the PC itself, behind its loopback address: VISA lists it, the
-// broadcast does not reach it.
-bool TestWidgetDiscoverDso::startLoopbackInstrument()
-{
-    return m_loopback.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.240"),
-                             QStringLiteral("--idn"), QString::fromLatin1(Keysight)});
+    return process.start({QStringLiteral("--config"), path});
 }
 
 // Every DSO that answers "*IDN?" is listed once, whether VISA lists it, the
@@ -242,19 +251,35 @@ void TestWidgetDiscoverDso::discoverListsEveryDsoOnce()
     QCOMPARE(record.value("model").toString(), expected.first().section(" - ", 1, 1));
 }
 
+// The icon follows the manufacturer in capitals; makers without one of
+// their own, Keysight too, get the grey one.
 void TestWidgetDiscoverDso::iconsByManufacturer()
 {
-    QVERIFY(configureVisa({"resource TCPIP0::127.0.0.240::INSTR"}));
+    QVERIFY(configureVisa(
+        {"resource TCPIP0::127.0.0.240::INSTR", "resource TCPIP0::127.0.0.242::INSTR",
+         "resource TCPIP0::127.0.0.243::INSTR", "resource TCPIP0::127.0.0.244::INSTR"}));
     WidgetDiscoverDso widget;
     QVERIFY(runSearch(widget, "buttonDiscover"));
 
-    const QImage tektronix = iconImage(QIcon(":/img/tektronix.png"));
-    const QImage grey = iconImage(QIcon(":/img/icon_dso_grey.png"));
-    QVERIFY(tektronix != grey);
-    QCOMPARE(iconImage(entry(widget, "TEKTRONIX - MSO54 - 192.0.2.10")->icon()), tektronix);
-    QCOMPARE(iconImage(entry(widget, "tektronix - TBS1052B - 192.0.2.11")->icon()), tektronix);
-    QCOMPARE(iconImage(entry(widget, "KEYSIGHT TECHNOLOGIES - DSOX1204G - 127.0.0.240")->icon()),
-             grey);
+    const struct
+    {
+        const char *entry;
+        const char *icon;
+    } expected[] = {
+        {"TEKTRONIX - MSO54 - 192.0.2.10", ":/img/tektronix.png"},
+        {"tektronix - TBS1052B - 192.0.2.11", ":/img/tektronix.png"},
+        {"KEYSIGHT TECHNOLOGIES - DSOX1204G - 127.0.0.240", ":/img/icon_dso_grey.png"},
+        {"LECROY - WAVESURFER3024 - 127.0.0.242", ":/img/lecroy.png"},
+        {"Rohde&Schwarz - RTB2004 - 127.0.0.243", ":/img/rohde.png"},
+        {"AGILENT TECHNOLOGIES - DSO6104A - 127.0.0.244", ":/img/agilent.png"},
+    };
+    QCOMPARE(entries(widget).size(), int(std::size(expected)));
+    for (const auto &row : expected) {
+        QListWidgetItem *item = entry(widget, row.entry);
+        QVERIFY2(item, row.entry);
+        QVERIFY2(iconImage(item->icon()) == iconImage(QIcon(row.icon)), row.entry);
+    }
+    QVERIFY(iconImage(QIcon(":/img/tektronix.png")) != iconImage(QIcon(":/img/icon_dso_grey.png")));
 }
 
 // A host that answers the broadcast but never the session: the search ends
