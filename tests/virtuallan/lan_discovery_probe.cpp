@@ -13,15 +13,13 @@
 // sets both up). Exit code 0 when every round listed every address.
 
 #include "discovery/discoverlandso.h"
+#include "tests/virtuallan/lanprobesupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include <QEventLoop>
 #include <QTimer>
-#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,22 +41,6 @@ void noteBonjour(QtMsgType type, const QMessageLogContext &context, const QStrin
     if (message.startsWith(Resolved))
         bonjourResolved << message.mid(Resolved.size()).remove('"').trimmed();
     previousHandler(type, context, message);
-}
-
-QString refusalToBroadcast()
-{
-    const QString self = QFileInfo("/proc/self/ns/net").symLinkTarget();
-    const QString init = QFileInfo("/proc/1/ns/net").symLinkTarget();
-    if (self.isEmpty() || self == init)
-        return QStringLiteral("this is the network namespace of process 1");
-    const QStringList own =
-        qEnvironmentVariable("TARVIK_LAN_OWN_INTERFACES").split(' ', Qt::SkipEmptyParts);
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        if (!(interface.flags() & QNetworkInterface::IsLoopBack) && !own.contains(interface.name()))
-            return QStringLiteral("interface %1 is not one of the virtual LAN's")
-                .arg(interface.name());
-    }
-    return QString();
 }
 
 struct Round
@@ -107,18 +89,6 @@ Round runRound(const QStringList &expected)
     return round;
 }
 
-// "median (min to max)" of the values, in milliseconds.
-QString spread(QVector<qint64> values)
-{
-    if (values.isEmpty())
-        return QStringLiteral("none");
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1 ms (%2 to %3)")
-        .arg(values.at(values.size() / 2))
-        .arg(values.first())
-        .arg(values.last());
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -138,7 +108,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return 2;
     }
-    const QString refusal = refusalToBroadcast();
+    const QString refusal = broadcastRefusal();
     if (!refusal.isEmpty()) {
         std::fprintf(stderr, "refusing to broadcast: %s\n", qPrintable(refusal));
         return 2;
@@ -167,8 +137,10 @@ int main(int argc, char *argv[])
     }
     std::printf("%d DSOs, %d rounds: every DSO listed in every round: %s\n", int(expected.size()),
                 rounds, allListed ? "yes" : "no");
-    std::printf("last answer after startDiscovery: median %s\n", qPrintable(spread(lastAnswers)));
-    std::printf("list after startDiscovery:        median %s\n", qPrintable(spread(lists)));
+    std::printf("last answer after startDiscovery: median %s\n",
+                qPrintable(medianWithSpread(lastAnswers)));
+    std::printf("list after startDiscovery:        median %s\n",
+                qPrintable(medianWithSpread(lists)));
 
     bool bonjourOk = true;
     if (!bonjour.isEmpty()) {
