@@ -119,15 +119,7 @@ SimReply setup(SimContext &context)
 
 SimReply restoreSetup(SimContext &context)
 {
-    QByteArray setup;
-    if (context.command().argumentCount() != 1)
-        return context.fail(-109, "Missing parameter");
-    if (!context.command().blockArgument(0, &setup))
-        return context.fail(-104, "Data type error");
-    if (!context.instrument().settings().restore(setup))
-        return context.fail(-161, "Invalid block data");
-    context.instrument().occupy(SetupMs);
-    return SimReply::nothing();
+    return SimCommonCommands::restoreSetupBlock(context, SetupMs);
 }
 
 // ":MEASure:<item> [<other options>,]CHANnel<n>" puts a measurement on screen.

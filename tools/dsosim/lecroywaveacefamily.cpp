@@ -241,15 +241,7 @@ SimReply panelSetupQuery(SimContext &context)
 
 SimReply panelSetup(SimContext &context)
 {
-    QByteArray setup;
-    if (context.command().argumentCount() != 1)
-        return context.fail(-109, "Missing parameter");
-    if (!context.command().blockArgument(0, &setup))
-        return context.fail(-104, "Data type error");
-    if (!context.instrument().settings().restore(setup))
-        return context.fail(-161, "Invalid block data");
-    context.instrument().occupy(PanelSetupMs);
-    return SimReply::nothing();
+    return SimCommonCommands::restoreSetupBlock(context, PanelSetupMs);
 }
 
 // "HCSU <key>,<value>[,<key>,<value>...]"

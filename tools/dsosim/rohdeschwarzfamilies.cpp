@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <cctype>
+
 #include "tools/dsosim/simcommoncommands.h"
 #include "tools/dsosim/simcontext.h"
 #include "tools/dsosim/simfamily.h"
@@ -85,12 +87,13 @@ const Family &mxoFamily();
 const Family &rthFamily();
 const Family &rtoFamily();
 const Family &rtbFamily();
+const Family &rtpFamily();
 
 // Only the families of this file reach its handlers.
 const Profile &profileOf(const SimContext &context)
 {
     const SimFamily *family = &context.instrument().family();
-    for (const Family &(*get)() : {mxoFamily, rthFamily, rtoFamily, rtbFamily}) {
+    for (const Family &(*get)() : {mxoFamily, rthFamily, rtoFamily, rtbFamily, rtpFamily}) {
         if (family == &get().family)
             return get().profile;
     }
@@ -107,8 +110,21 @@ const struct
     {"PEAK", SimMeasurement::PeakToPeak},     {"AMPLITUDE", SimMeasurement::Amplitude},
     {"MEAN", SimMeasurement::Mean},           {"RMS", SimMeasurement::Rms},
     {"UPEAKVALUE", SimMeasurement::Maximum},  {"LPEAKVALUE", SimMeasurement::Minimum},
-    {"PDCYCLE", SimMeasurement::DutyCycle},
+    {"PDCYCLE", SimMeasurement::DutyCycle},   {"HIGH", SimMeasurement::Maximum},
+    {"LOW", SimMeasurement::Minimum},
 };
+
+// The channel of a source: "CH2", "C2" and the RTP's "C2W1" are channel 2.
+int channelOf(const QByteArray &source)
+{
+    int start = 0;
+    while (start < source.size() && !std::isdigit(static_cast<unsigned char>(source.at(start))))
+        ++start;
+    int end = start;
+    while (end < source.size() && std::isdigit(static_cast<unsigned char>(source.at(end))))
+        ++end;
+    return source.mid(start, end - start).toInt();
+}
 
 // Settings every family has; sources are named "CH<n>" or "C<n>".
 QVector<SimSettingRow> commonRows(const char *sourceInitial, const QVector<const char *> &sources)
@@ -375,7 +391,7 @@ SimReply measurementResult(SimContext &context)
     const SimSettings &values = context.instrument().settings();
     const QByteArray type = profile.settings().value(values, "MEASUREMENT%1:MAIN", measurement);
     const QByteArray source = profile.settings().value(values, "MEASUREMENT%1:SOURCE", measurement);
-    const int channel = source.right(1).toInt();
+    const int channel = channelOf(source);
     for (const auto &row : MeasurementTypes) {
         if (type == row.type) {
             const double value = SimMeasurement::value(values, channel, row.quantity);
@@ -420,7 +436,7 @@ SimReply exportWaveform(SimContext &context)
         return context.fail(-221, "Settings conflict");
     const QByteArray source = profile.settings().value(values, "EXPORT:WAVEFORM:SOURCE");
     QByteArray csv = "Time [s]," + source + " [V]\n";
-    for (const auto &point : samples(values, source.right(1).toInt()))
+    for (const auto &point : samples(values, channelOf(source)))
         csv += numberText(point.first, profile) + ',' + numberText(point.second, profile) + '\n';
     if (!instrument.fileSystem().writeFile(path, csv))
         return context.fail(-256, "File name not found");
@@ -702,6 +718,64 @@ const Family &rtbFamily()
     return family;
 }
 
+const SimSettingTable &rtpSettings()
+{
+    static const SimSettingTable table({
+        {"TIMebase:SCALe", "TIMEBASE:SCALE", "0.0005", SimSettingRow::Number, {}, 1},
+        {"CHANnel#:SCALe", "CHANNEL%1:SCALE", "0.1", SimSettingRow::Number, {}, Channels},
+        {"MEASurement#:MAIN",
+         "MEASUREMENT%1:MAIN",
+         "FREQUENCY",
+         SimSettingRow::Word,
+         {"FREQuency", "PERiod", "PEAK", "AMPLitude", "MEAN", "RMS", "HIGH", "LOW"},
+         Measurements},
+        {"MEASurement#:SOURce",
+         "MEASUREMENT%1:SOURCE",
+         "C%1W1",
+         SimSettingRow::Word,
+         {"C1W1", "C2W1", "C3W1", "C4W1"},
+         Measurements},
+        {"SYSTem:DISPlay:UPDate", "SYSTEM:DISPLAY:UPDATE", "0", SimSettingRow::Switch, {}, 1},
+        {"HCOPy:DEVice:LANGuage",
+         "HCOPY:LANGUAGE",
+         "PNG",
+         SimSettingRow::Word,
+         {"PNG", "BMP", "JPG"},
+         1},
+        {"HCOPy:DEVice:COLor", "HCOPY:DEVICE:COLOR", "1", SimSettingRow::Switch, {}, 1},
+    });
+    return table;
+}
+
+// Served by the vendor driver, not by a script: an RTP, and an HMO that
+// reports its maker in mixed case.
+const Family &rtpFamily()
+{
+    static const Family family{
+        {rtpSettings,
+         SimModelTable({{"HMO", QSize(640, 480)}, {"", QSize(1280, 800)}}),
+         {6, 2},              // answers like "1.000000E+03"
+         {nullptr, nullptr},  // ink saving
+         NoQuirks,
+         {100, 400}},  // busy after a save, after a hardcopy
+        SimFamily("Rohde&Schwarz,RTP084,1320.5007K08/100123,4.70.1.0", {"C:"},
+                  withSettings(
+                      {
+                          {"MMEMory:MDIRectory", makeDirectory},
+                          {"MMEMory:SAV", saveSetup},
+                          {"MMEMory:RCL", recall},
+                          {"MMEMory:DATA?", readFile},
+                          {"MMEMory:DATA", writeFile},
+                          {"MMEMory:NAME", setFileName},
+                          {"HCOPy:DESTination", setDestination},
+                          {"HCOPy[:IMMediate]", hardcopy},
+                          {"MEASurement#:RESult[:ACTual]?", measurementResult},
+                          {"&GTL", noOperation},
+                      },
+                      rtpSettings()))};
+    return family;
+}
+
 }  // namespace
 
 const SimFamily &RohdeSchwarzFamilies::hmo()
@@ -727,4 +801,9 @@ const SimFamily &RohdeSchwarzFamilies::rto()
 const SimFamily &RohdeSchwarzFamilies::rtb()
 {
     return rtbFamily().family;
+}
+
+const SimFamily &RohdeSchwarzFamilies::rtp()
+{
+    return rtpFamily().family;
 }

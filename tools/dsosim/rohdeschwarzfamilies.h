@@ -16,6 +16,9 @@ class SimFamily;
 //             times
 //   "rs-rtb"  RTB, RTM, RTA (script rs_rtb-rtm): "/INT/SETTINGS", hardcopies
 //             named by the DSO with their extension, CSV waveforms in quotes
+//   "rs-rtp"  RTP, and an HMO that names its maker in mixed case: no script
+//             claims them, the vendor driver serves them; files on "C:",
+//             sources "C<n>W1"
 // Every family keeps its setup as a file (save, read, write, recall) that
 // restores every setting; saving, recalling and hardcopies keep the DSO busy
 // for a while, so "*OPC?" and "*WAI" wait for them. With the fault
@@ -28,4 +31,5 @@ public:
     static const SimFamily &rth();
     static const SimFamily &rto();
     static const SimFamily &rtb();
+    static const SimFamily &rtp();
 };

@@ -2,6 +2,7 @@
 
 #include "tools/dsosim/simcontext.h"
 #include "tools/dsosim/siminstrument.h"
+#include "tools/dsosim/simsettings.h"
 #include "tools/dsosim/simstatereport.h"
 
 namespace {
@@ -79,4 +80,17 @@ QVector<SimCommandEntry> SimCommonCommands::entries()
         {"SIMulator:CLEar", simulatorClear},
         {"SIMulator:SETting", simulatorSetting},
     };
+}
+
+SimReply SimCommonCommands::restoreSetupBlock(SimContext &context, int busyMs)
+{
+    QByteArray setup;
+    if (context.command().argumentCount() != 1)
+        return context.fail(-109, "Missing parameter");
+    if (!context.command().blockArgument(0, &setup))
+        return context.fail(-104, "Data type error");
+    if (!context.instrument().settings().restore(setup))
+        return context.fail(-161, "Invalid block data");
+    context.instrument().occupy(busyMs);
+    return SimReply::nothing();
 }

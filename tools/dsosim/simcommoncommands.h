@@ -15,4 +15,8 @@ class SimCommonCommands
 {
 public:
     static QVector<SimCommandEntry> entries();
+    // Restores the settings from the command's one block argument, the way
+    // the families that take a setup as a block do; the DSO is busy for
+    // busyMs after.
+    static SimReply restoreSetupBlock(SimContext &context, int busyMs);
 };

@@ -7,7 +7,6 @@
 #include "tools/dsosim/lecroywaverunnerfamily.h"
 #include "tools/dsosim/rigol1000zfamily.h"
 #include "tools/dsosim/rohdeschwarzfamilies.h"
-#include "tools/dsosim/rohdeschwarzrtpfamily.h"
 #include "tools/dsosim/simfamily.h"
 #include "tools/dsosim/tektronixfamily.h"
 #include "tools/dsosim/tektronixtdsfamily.h"
@@ -30,7 +29,7 @@ const struct
     {"tek3000", &TektronixTdsFamily::hardCopy},
     {"tek5000", &TektronixTdsFamily::exporting},
     {"infiniivision", &AgilentFamily::family},
-    {"rs-rtp", &RohdeSchwarzRtpFamily::family},
+    {"rs-rtp", &RohdeSchwarzFamilies::rtp},
     {"waverunner", &LecroyWaveRunnerFamily::family},
     // Rohde & Schwarz and Hameg, one family per driver script.
     {"rs-hmo", &RohdeSchwarzFamilies::hmo},
