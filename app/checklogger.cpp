@@ -39,7 +39,9 @@ QString firstFreeReportPath(const QString &folder)
     QString path = QStringLiteral("%1/tarvik.rpt").arg(folder);
     const QString base = QFileInfo(path).completeBaseName();
     // All three in one pass: a Desktop path holding "%1" must not take the number.
-    for (qint64 n = 1; QFileInfo::exists(path); ++n)
+    // A dangling symbolic link takes its name too: the name looks free, yet the
+    // create-only open would refuse it.
+    for (qint64 n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = QStringLiteral("%1/%2_%3.rpt").arg(folder, base, QString::number(n));
     return path;
 }
@@ -53,8 +55,10 @@ CheckLogger::CheckLogger()
 
 CheckLogger *CheckLogger::instance()
 {
-    static CheckLogger logger;
-    return &logger;
+    // Deliberately never deleted: a message from a static destructor or a
+    // worker thread during exit would otherwise reach a destroyed logger.
+    static CheckLogger *const logger = new CheckLogger;
+    return logger;
 }
 
 void CheckLogger::messageHandler(QtMsgType type, const QMessageLogContext &context,
@@ -106,8 +110,15 @@ QByteArray CheckLogger::reportData() const
 
 QString CheckLogger::writeReport() const
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path = firstFreeReportPath(desktop);
+    return writeReport(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString CheckLogger::writeReport(const QString &folder) const
+{
+    // Without a folder the name would land in the file system's root.
+    if (folder.isEmpty())
+        return QString();
+    const QString path = firstFreeReportPath(folder);
     QFile file(path);
     // NewOnly: a report appearing between the name check and the open is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

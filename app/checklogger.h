@@ -13,6 +13,8 @@ class CheckLogger
 {
 public:
     // Creates the logger on first use, which installs its message handler once.
+    // The logger is never destroyed: the handler stays installed until the
+    // process ends and may be called from any static destructor.
     static CheckLogger *instance();
 
     static void messageHandler(QtMsgType type, const QMessageLogContext &context,
@@ -28,6 +30,8 @@ public:
     // (tarvik.rpt, tarvik_1.rpt, ...) and returns its path; the empty string
     // when the file cannot be created.
     QString writeReport() const;
+    // The same into another folder, for when the Desktop takes no file.
+    QString writeReport(const QString &folder) const;
 
     // The report file's content for the lines and blobs collected so far.
     QByteArray reportData() const;

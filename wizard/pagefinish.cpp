@@ -1,5 +1,8 @@
 #include "wizard/pagefinish.h"
 
+#include "visa/visadevice.h"
+#include "wizard/checkwizard.h"
+
 #include "ui_pagefinish.h"
 
 PageFinish::PageFinish(CheckWizard *wizard)
@@ -16,4 +19,10 @@ PageFinish::~PageFinish() = default;
 int PageFinish::nextId() const
 {
     return -1;
+}
+
+void PageFinish::initializePage()
+{
+    if (VisaDevice *device = checkWizard()->visaDevice())
+        device->closeSession();
 }

@@ -17,6 +17,8 @@ public:
     explicit PageFinish(CheckWizard *wizard);
     ~PageFinish() override;
 
+    // Closes the DSO's session; nothing is written.
+    void initializePage() override;
     int nextId() const override;
 
 private:

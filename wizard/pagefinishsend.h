@@ -18,6 +18,9 @@ public:
     explicit PageFinishSend(CheckWizard *wizard);
     ~PageFinishSend() override;
 
+    // Writes the report, shows where it went with a mail link, shows it in the
+    // file manager and closes the DSO's session.
+    void initializePage() override;
     bool isComplete() const override;
     int nextId() const override;
 
