@@ -1,0 +1,91 @@
+// Reads a Tarvik check report for support: prints its log, lists its data
+// blocks, or extracts each block to a file named by its marker.
+
+#include "reportfile.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+int failure(const QString &message)
+{
+    std::fprintf(stderr, "reportreader: %s\n", qUtf8Printable(message));
+    return 1;
+}
+
+// The framework's own warnings (qUncompress names zlib's error code) would
+// only repeat, less clearly, what the reader says about a damaged file.
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void print(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(quiet);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("reportreader"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reads a Tarvik check report (.rpt). Without an option it prints the "
+                       "report's log."));
+    parser.addHelpOption();
+    const QCommandLineOption list({QStringLiteral("l"), QStringLiteral("list")},
+                                  QStringLiteral("List the data blocks: marker, size, file name."));
+    const QCommandLineOption extract(
+        {QStringLiteral("x"), QStringLiteral("extract")},
+        QStringLiteral("Write each data block into <folder>, named by its marker."),
+        QStringLiteral("folder"));
+    parser.addOption(list);
+    parser.addOption(extract);
+    parser.addPositionalArgument(QStringLiteral("report"), QStringLiteral("The report file."));
+    parser.process(application);
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s", qUtf8Printable(parser.helpText()));
+        return 2;
+    }
+
+    const QString path = parser.positionalArguments().constFirst();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("%1: cannot open: %2").arg(path, file.errorString()));
+    ReportFile::Report report;
+    QString error;
+    if (!ReportFile::read(file.readAll(), &report, &error))
+        return failure(QStringLiteral("%1: not a readable report: %2").arg(path, error));
+
+    const QStringList names = ReportFile::fileNames(report.blocks);
+    if (parser.isSet(list)) {
+        for (int i = 0; i < report.blocks.size(); ++i) {
+            print(QStringLiteral("%1\t%2\t%3\n")
+                      .arg(report.blocks[i].marker)
+                      .arg(report.blocks[i].data.size())
+                      .arg(names[i]));
+        }
+    }
+    if (parser.isSet(extract)) {
+        const QDir folder(parser.value(extract));
+        if (!folder.mkpath(QStringLiteral(".")))
+            return failure(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
+        for (int i = 0; i < report.blocks.size(); ++i) {
+            QFile out(folder.filePath(names[i]));
+            if (!out.open(QIODevice::WriteOnly) ||
+                out.write(report.blocks[i].data) != report.blocks[i].data.size() || !out.flush())
+                return failure(
+                    QStringLiteral("%1: cannot write: %2").arg(out.fileName(), out.errorString()));
+        }
+    }
+    if (!parser.isSet(list) && !parser.isSet(extract))
+        print(report.log + QLatin1Char('\n'));
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "reportfile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextCodec>
+
+namespace ReportFile {
+
+namespace {
+
+// Deflate never shrinks data by more than about 1:1032; a larger declared
+// length can only be damage, and would make qUncompress allocate it.
+constexpr qint64 MaxDeflateRatio = 1032;
+
+bool fail(QString *error, const QString &reason)
+{
+    *error = reason;
+    return false;
+}
+
+bool readBlock(const QJsonValue &entry, int index, Block *block, QString *error)
+{
+    const QJsonObject object = entry.toObject();
+    const QJsonValue marker = object.value(QStringLiteral("marker"));
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    if (!entry.isObject() || !marker.isString() || !data.isString())
+        return fail(error,
+                    QStringLiteral("block %1 has no \"marker\" and \"data\" texts").arg(index));
+    const auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return fail(error, QStringLiteral("the data of block %1 (%2) is not Base64")
+                               .arg(index)
+                               .arg(marker.toString()));
+    block->marker = marker.toString();
+    block->data = *decoded;
+    return true;
+}
+
+}  // namespace
+
+bool read(const QByteArray &file, Report *report, QString *error)
+{
+    if (file.size() < 5)
+        return fail(error, QStringLiteral("too short to be a report (%1 bytes)").arg(file.size()));
+    const quint32 declared = (quint32(quint8(file[0])) << 24) | (quint32(quint8(file[1])) << 16) |
+                             (quint32(quint8(file[2])) << 8) | quint32(quint8(file[3]));
+    if (qint64(declared) > (file.size() - 4) * MaxDeflateRatio)
+        return fail(error, QStringLiteral("declares %1 bytes of content, more than its %2 "
+                                          "compressed bytes can hold")
+                               .arg(declared)
+                               .arg(file.size() - 4));
+    const QByteArray json = qUncompress(file);
+    if (json.isEmpty() || json.size() != qint64(declared))
+        return fail(error, QStringLiteral("the compressed content is damaged"));
+
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return fail(error, QStringLiteral("the content is not valid JSON: %1 at byte %2")
+                               .arg(parse.errorString())
+                               .arg(parse.offset));
+    const QJsonObject object = document.object();
+    const QJsonValue log = object.value(QStringLiteral("report"));
+    const QJsonValue binaries = object.value(QStringLiteral("binaries"));
+    if (!document.isObject() || !log.isString() || !binaries.isArray())
+        return fail(error,
+                    QStringLiteral("the content has no \"report\" text and \"binaries\" list"));
+
+    Report result;
+    result.log = log.toString();
+    const QJsonArray entries = binaries.toArray();
+    result.blocks.resize(entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!readBlock(entries.at(i), i + 1, &result.blocks[i], error))
+            return false;
+    }
+    *report = result;
+    return true;
+}
+
+QString extension(const QByteArray &data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (data.startsWith("BM") && data.size() >= 26)
+        return QStringLiteral("bmp");
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(data.constData(), data.size(), &state);
+    if (state.invalidChars > 0)
+        return QStringLiteral("bin");
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != '\n' && c != '\r' && c != '\t')
+            return QStringLiteral("bin");
+    }
+    return QStringLiteral("txt");
+}
+
+QStringList fileNames(const QVector<Block> &blocks)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+    QSet<QString> taken;
+    QStringList names;
+    for (const Block &block : blocks) {
+        QString base = block.marker;
+        base.replace(unsafe, QStringLiteral("_"));
+        if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
+            base.prepend(QStringLiteral("block"));
+        QString name = base;
+        for (int n = 2; taken.contains(name); ++n)
+            name = QStringLiteral("%1-%2").arg(base).arg(n);
+        taken.insert(name);
+        names.append(name + QLatin1Char('.') + extension(block.data));
+    }
+    return names;
+}
+
+}  // namespace ReportFile
