@@ -4,6 +4,7 @@
 
 #include "app/checklogger.h"
 #include "tests/wizard/folderopener.h"
+#include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 
 #include <tarvikconfig.h>
@@ -28,6 +29,8 @@ private slots:
     void mailQuery();
     void nowhereToWrite();
     void allPassedWritesNothing();
+    void closesSession_data();
+    void closesSession();
 
 private:
     struct Link
@@ -259,6 +262,42 @@ void TestPageFinish::allPassedWritesNothing()
     QVERIFY(QDir(desktop()).isEmpty());
     QCOMPARE(opened.size(), 0);
     QVERIFY(wizard.button(QWizard::FinishButton)->isEnabled());
+}
+
+void TestPageFinish::closesSession_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("report page") << int(CheckWizard::FinishSendPage);
+    QTest::newRow("all passed") << int(CheckWizard::FinishPage);
+}
+
+// Both final pages close the DSO's session; the report is written before, so
+// the closing is not in it.
+void TestPageFinish::closesSession()
+{
+    QFETCH(int, page);
+
+    CheckWizard wizard;
+    wizard.setDsoConfig({{"type", 0}, {"ressource", "TCPIP::127.0.0.1::INSTR"}});
+    wizard.createVisaDevice();
+    // No VISA library here: the session's opening ends at once, unconnected.
+    QTRY_VERIFY(!wizard.visaDevice()->inProgress());
+    const auto closings = [](const QString &log) {
+        return log.count(QRegularExpression("^DEBUG: \\S*:\\d+ - Close session$",
+                                            QRegularExpression::MultilineOption));
+    };
+    const int before = closings(CheckLogger::instance()->logText());
+
+    FolderOpener opener;
+    enter(wizard, page);
+
+    QCOMPARE(closings(CheckLogger::instance()->logText()), before + 1);
+    QFile report(desktop() + "/tarvik.rpt");
+    QCOMPARE(report.exists(), page == CheckWizard::FinishSendPage);
+    if (report.open(QIODevice::ReadOnly)) {
+        const QJsonObject content = QJsonDocument::fromJson(qUncompress(report.readAll())).object();
+        QCOMPARE(closings(content.value("report").toString()), before);
+    }
 }
 
 QTEST_MAIN(TestPageFinish)
