@@ -21,7 +21,9 @@ bool showInExplorer(QString path)
     if (PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(widePath)) {
         HRESULT result;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            PCUITEMID_CHILD items[] = {pidl};
+            // The folder is passed as its own single item: the full list stands where
+            // the shell declares a child.
+            PCUITEMID_CHILD items[] = {reinterpret_cast<PCUITEMID_CHILD>(pidl)};
             result = SHOpenFolderAndSelectItems(pidl, 1, items, 0);
         } else {
             // Opens the file's folder with the file selected.
