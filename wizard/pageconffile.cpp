@@ -31,15 +31,18 @@ namespace {
 const QString ChecksumKey = QStringLiteral("checksum");
 
 // The content of a test file, or nothing when the file is not in qCompress
-// form or claims more than the page accepts (decided before anything is
-// reserved for it).
+// form or holds or claims more than the page accepts (decided before anything
+// is reserved for the content). Reads at most one byte past the limit, so a
+// device file or pipe chosen by mistake ends the reading too.
 QByteArray uncompressedContent(QFile &file)
 {
-    if (file.size() > PageConfFile::MaxContentBytes)
+    const qint64 limit = PageConfFile::MaxContentBytes;
+    if (file.size() > limit)
         return QByteArray();
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() >= 4 &&
-        qFromBigEndian<quint32>(bytes.constData()) > quint32(PageConfFile::MaxContentBytes))
+    const QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return QByteArray();
+    if (bytes.size() >= 4 && qFromBigEndian<quint32>(bytes.constData()) > quint32(limit))
         return QByteArray();
     return qUncompress(bytes);
 }

@@ -26,7 +26,7 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
@@ -59,8 +59,9 @@ enum class Change {
     UpperCaseSeal,
     Plain,  // the JSON uncompressed
     Truncated,
-    HugeClaim,  // a length field claiming 1.75 GiB
-    Missing,    // no file at the path
+    HugeClaim,      // a length field claiming 1.75 GiB
+    Missing,        // no file at the path
+    EndlessDevice,  // a device file that never ends instead
 };
 
 QJsonObject contentOf(const QByteArray &file)
@@ -79,6 +80,7 @@ QByteArray changed(const QByteArray &file, Change change)
     switch (change) {
         case Change::None:
         case Change::Missing:
+        case Change::EndlessDevice:
             return file;
         case Change::Member:
             object.insert("comment", "changed");
@@ -202,6 +204,8 @@ QString TestPageConfFile::makeFile(const QJsonObject &members, const QString &sc
         file.remove();
         return output;
     }
+    if (change == Change::EndlessDevice)
+        return QStringLiteral("/dev/zero");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
     file.write(bytes);
@@ -253,11 +257,13 @@ void TestPageConfFile::readTestFile_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<Change>("change");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("logged");
+    // Messages logged (each one at the start of a line), in any order.
+    QTest::addColumn<QStringList>("logged");
 
     const QJsonObject current{{"tool_version", "1.14"}, {"comment", "for ACME"}};
     auto version = [](const char *text) { return QJsonObject{{"tool_version", text}}; };
-    const QString accepted;
+    const QStringList accepted;
+    const QStringList thrown{"Uncaught exception at line ", "match_dso returned an error."};
     const int ok = PageConfFile::Accepted;
     const int mismatch = PageConfFile::DsoMismatch;
     const int invalid = PageConfFile::NotValid;
@@ -268,47 +274,50 @@ void TestPageConfFile::readTestFile_data()
     QTest::newRow("no version") << QJsonObject() << Matching << Change::None << ok << accepted;
     QTest::newRow("empty version") << version("") << Matching << Change::None << ok << accepted;
     QTest::newRow("newer version") << version("1.15") << Matching << Change::None << tooOld
-                                   << "Conf file has a version greater than tool";
+                                   << QStringList{"Conf file has a version greater than tool"};
     QTest::newRow("newer patch") << version("1.14.1") << Matching << Change::None << tooOld
-                                 << "Conf file has a version greater than tool";
+                                 << QStringList{"Conf file has a version greater than tool"};
     QTest::newRow("newer build") << version("1.14-1") << Matching << Change::None << tooOld
-                                 << "Conf file has a version greater than tool";
+                                 << QStringList{"Conf file has a version greater than tool"};
     QTest::newRow("newer, seal broken") << version("1.15") << Matching << Change::Member << tooOld
-                                        << "Conf file has a version greater than tool";
-    QTest::newRow("member changed")
-        << current << Matching << Change::Member << invalid << "Checksum does not match";
+                                        << QStringList{"Conf file has a version greater than tool"};
+    QTest::newRow("member changed") << current << Matching << Change::Member << invalid
+                                    << QStringList{"Checksum does not match"};
     QTest::newRow("whitespace changed")
         << current << Matching << Change::Whitespace << ok << accepted;
-    QTest::newRow("upper-case seal")
-        << current << Matching << Change::UpperCaseSeal << invalid << "Checksum does not match";
+    QTest::newRow("upper-case seal") << current << Matching << Change::UpperCaseSeal << invalid
+                                     << QStringList{"Checksum does not match"};
     QTest::newRow("plain JSON") << current << Matching << Change::Plain << invalid
-                                << "JSON parse error ";
+                                << QStringList{"JSON parse error "};
     QTest::newRow("truncated") << current << Matching << Change::Truncated << invalid
-                               << "JSON parse error ";
+                               << QStringList{"JSON parse error "};
     QTest::newRow("length field of 1.75 GiB")
-        << current << Matching << Change::HugeClaim << invalid << "JSON parse error ";
+        << current << Matching << Change::HugeClaim << invalid << QStringList{"JSON parse error "};
+    QTest::newRow("endless device file") << current << Matching << Change::EndlessDevice << invalid
+                                         << QStringList{"JSON parse error "};
     QTest::newRow("unreadable") << current << Matching << Change::Missing << invalid
-                                << "Can't read file: ";
+                                << QStringList{"Can't read file: "};
     QTest::newRow("no code") << current << QString() << Change::None << mismatch
-                             << "Failed to find js function: ";
+                             << QStringList{"Failed to find js function: "};
     QTest::newRow("no match_dso") << current << "({ load_setup: function () {} })" << Change::None
-                                  << mismatch << "Failed to find js function: ";
-    QTest::newRow("match_dso throws") << current << returning("throw new Error(\"no\");")
-                                      << Change::None << invalid << "match_dso returned an error.";
-    QTest::newRow("match_dso throws a number") << current << returning("throw 1;") << Change::None
-                                               << invalid << "match_dso returned an error.";
-    QTest::newRow("match_dso never returns") << current << returning("for (;;) {}") << Change::None
-                                             << invalid << "match_dso returned an error.";
+                                  << mismatch << QStringList{"Failed to find js function: "};
+    QTest::newRow("match_dso throws")
+        << current << returning("throw new Error(\"no\");") << Change::None << invalid << thrown;
+    QTest::newRow("match_dso throws a number")
+        << current << returning("throw 1;") << Change::None << invalid << thrown;
+    QTest::newRow("match_dso never returns")
+        << current << returning("for (;;) {}") << Change::None << invalid << thrown;
     QTest::newRow("script never completes")
-        << current << "for (;;) {}" << Change::None << invalid << "match_dso returned an error.";
-    QTest::newRow("does not compile") << current << "({ match_dso: function ( })" << Change::None
-                                      << invalid << "match_dso returned an error.";
+        << current << "for (;;) {}" << Change::None << invalid << thrown;
+    QTest::newRow("does not compile")
+        << current << "({ match_dso: function ( })" << Change::None << invalid << thrown;
     QTest::newRow("returns 0") << current << returning("return 0;") << Change::None << mismatch
-                               << "DSO model does not match";
+                               << QStringList{"DSO model does not match"};
     QTest::newRow("returns -1") << current << returning("return -1;") << Change::None << mismatch
-                                << "DSO model does not match";
+                                << QStringList{"DSO model does not match"};
     QTest::newRow("other DSO") << current << QString(Matching).replace("Scope 1", "Scope 2")
-                               << Change::None << mismatch << "DSO model does not match";
+                               << Change::None << mismatch
+                               << QStringList{"DSO model does not match"};
     QTest::newRow("returns a numeric string")
         << current << returning("return \"3\";") << Change::None << ok << accepted;
     QTest::newRow("returns nothing") << current << returning("") << Change::None << ok << accepted;
@@ -324,7 +333,7 @@ void TestPageConfFile::readTestFile()
     QFETCH(QString, script);
     QFETCH(Change, change);
     QFETCH(int, result);
-    QFETCH(QString, logged);
+    QFETCH(QStringList, logged);
 
     const QString path = makeFile(members, script, change);
     QVERIFY(!path.isEmpty());
@@ -335,7 +344,12 @@ void TestPageConfFile::readTestFile()
     QCOMPARE(page(wizard)->readTestFile(path, file), result);
     if (result != PageConfFile::Accepted) {
         QCOMPARE(file, QJsonObject({{"previous", true}}));
-        QVERIFY2(!log.lines().filter(logged).isEmpty(), qPrintable(log.lines().join('\n')));
+        for (const QString &message : logged) {
+            const bool found =
+                std::any_of(log.lines().cbegin(), log.lines().cend(),
+                            [&](const QString &line) { return line.startsWith(message); });
+            QVERIFY2(found, qPrintable(message + " not in:\n" + log.lines().join('\n')));
+        }
         // A damaged length field is refused before anything is reserved for it.
         if (change == Change::HugeClaim)
             QVERIFY(log.lines().filter("qUncompress").isEmpty());
