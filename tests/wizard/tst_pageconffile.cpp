@@ -463,6 +463,7 @@ void TestPageConfFile::refusedFileIsExplained()
     QVERIFY(wizard.testFile().isEmpty());
 }
 
+// Cancelling the dialog keeps the accepted file, which is applied on Next.
 void TestPageConfFile::cancelKeepsTheAcceptedFile()
 {
     CheckWizard wizard;
@@ -472,6 +473,10 @@ void TestPageConfFile::cancelKeepsTheAcceptedFile()
     browse(wizard, QString());
     QCOMPARE(page(wizard)->findChild<QLineEdit *>("lineEdit")->text(), path);
     QVERIFY(!visibleMessageBox());
+    // Switching to "No" and back keeps the file as well.
+    page(wizard)->findChild<QRadioButton *>("radioButtonNo")->click();
+    page(wizard)->findChild<QRadioButton *>("radioButtonYes")->click();
+    QCOMPARE(page(wizard)->findChild<QLineEdit *>("lineEdit")->text(), path);
     wizard.button(QWizard::NextButton)->click();
     QCOMPARE(wizard.visaDevice()->script(), Matching);
 }
