@@ -191,8 +191,8 @@ void TestCheckWizard::pageGraph_data()
     QTest::newRow("type 1, no file -> tests")   << 3 << QVariant(1) << noFile << -1 << none << false << true << 6 << false;
     QTest::newRow("type 4, no file -> tests")   << 3 << QVariant(4) << noFile << -1 << none << false << true << 6 << false;
     QTest::newRow("type '3', no file -> tests") << 3 << QVariant("3") << noFile << -1 << none << false << true << 6 << false;
-    QTest::newRow("Yes, no file: incomplete")   << 3 << QVariant(1) << noFile << -1 << yes << false << false << 6 << false;
-    QTest::newRow("Yes with file: complete")    << 3 << QVariant(1) << file << -1 << yes << false << true << 6 << false;
+    QTest::newRow("Yes, no file: incomplete")   << 3 << QVariant(1) << noFile << -1 << yes << false << false << 6 << true;
+    QTest::newRow("Yes with file: complete")    << 3 << QVariant(1) << file << -1 << yes << false << true << 6 << true;
     QTest::newRow("setup busy")                 << 6 << noType << noFile << busy << none << false << false << 8 << false;
     QTest::newRow("setup read -> upload")       << 6 << noType << noFile << result << none << false << true << 7 << false;
     QTest::newRow("setup failed -> meas")       << 6 << noType << noFile << failure << none << false << true << 8 << true;
