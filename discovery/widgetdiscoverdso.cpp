@@ -25,6 +25,13 @@ namespace {
 // the panel busy; its session may still end later and is then discarded.
 constexpr int CandidateOpenTimeoutMs = 10000;
 
+// The VISA listing tries its resources one after the other, each bounded by
+// VISA's own timeouts, but a VISA library whose open blocks without end
+// would hold it for ever. A listing that has not finished after this long is
+// given up on: the search goes on with the LAN's candidates, and whatever
+// the listing hands over later is discarded.
+constexpr int VisaListingTimeoutMs = 20000;
+
 // The item data role under which an entry carries its instrument record.
 constexpr int RecordRole = Qt::UserRole + 1;
 
@@ -60,6 +67,12 @@ WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::WidgetDiscoverDso>())
 {
     m_ui->setupUi(this);
+    m_visaListingGuard.setSingleShot(true);
+    connect(&m_visaListingGuard, &QTimer::timeout, this, [this] {
+        qDebug() << "Discovery: the VISA listing did not finish within" << VisaListingTimeoutMs
+                 << "ms";
+        visaListingEnded();
+    });
 }
 
 WidgetDiscoverDso::~WidgetDiscoverDso()
@@ -121,12 +134,19 @@ void WidgetDiscoverDso::on_buttonDiscover_clicked()
     });
 
     // The listing may outlive the panel (the wizard can be closed while it
-    // runs): its callbacks hold the counter and check that the panel is there.
+    // runs) and, once given up on, the search: its callbacks hold their own
+    // counter and act only for the panel's current, still waiting listing.
     const QPointer<WidgetDiscoverDso> self(this);
+    const int listing = ++m_visaListing;
+    const auto waitedFor = [self, listing] {
+        return self && self->m_visaListing == listing && self->m_visaListingGuard.isActive();
+    };
+    m_visaDeviceCounter = std::make_shared<int>(0);
+    m_visaListingGuard.start(VisaListingTimeoutMs);
     VisaDevice::listAvailableDevices(
         *m_visaDeviceCounter,
-        [self, counter = m_visaDeviceCounter](VisaDevice *device) {
-            if (!self) {
+        [self, waitedFor, counter = m_visaDeviceCounter](VisaDevice *device) {
+            if (!waitedFor()) {
                 device->deleteLater();
                 return;
             }
@@ -140,12 +160,17 @@ void WidgetDiscoverDso::on_buttonDiscover_clicked()
                      << manufacturer << model
                      << (listed ? "and is listed" : "and is listed already");
         },
-        [self, counter = m_visaDeviceCounter] {
-            if (!self)
-                return;
-            self->m_search.visaListed = true;
-            self->openLanCandidates();
+        [self, waitedFor, counter = m_visaDeviceCounter] {
+            if (waitedFor())
+                self->visaListingEnded();
         });
+}
+
+void WidgetDiscoverDso::visaListingEnded()
+{
+    m_visaListingGuard.stop();
+    m_search.visaListed = true;
+    openLanCandidates();
 }
 
 void WidgetDiscoverDso::openLanCandidates()

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantHash>
 #include <QWidget>
 
@@ -60,6 +61,8 @@ private:
     // Lists the device unless its deviceIP is listed already, and schedules
     // the device's deletion either way. True when it was listed.
     bool addDevice(VisaDevice *device);
+    // The VISA listing has finished or has been given up on.
+    void visaListingEnded();
     // Runs once both the VISA listing and the LAN discovery window are over.
     void openLanCandidates();
     // Opens "TCPIP::address::INSTR" and lists it if it identifies itself.
@@ -71,8 +74,13 @@ private:
     void finishWhenIdle();
 
     std::unique_ptr<Ui::WidgetDiscoverDso> m_ui;
-    // Shared with the VISA listing, which counts into it and may outlive the panel.
+    // Shared with the latest VISA listing, which counts into it and may
+    // outlive the panel; each listing has its own.
     std::shared_ptr<int> m_visaDeviceCounter = std::make_shared<int>(0);
+    // Numbers the listings, so that a late one given up on is told apart.
+    int m_visaListing = 0;
+    // Runs while the current listing is waited for.
+    QTimer m_visaListingGuard;
     int m_pending = 0;
     QStringList m_knownAddresses;
     DiscoverLanDso *m_discover = nullptr;

@@ -45,34 +45,53 @@ inline QString refusal()
     return QString();
 }
 
-// Runs the calling thread in the instruments' LAN namespace while it lives:
+// Runs the calling thread in another network namespace while it lives:
 // sockets bound and processes started meanwhile belong to that namespace.
-class InLan
+class InNetworkNamespace
 {
 public:
-    InLan() : m_home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    struct Empty
     {
-        const int target =
-            ::open(qgetenv("TARVIK_TEST_LAN_NAMESPACE").constData(), O_RDONLY | O_CLOEXEC);
+    };
+
+    // The namespace that path (a /proc/PID/ns/net link) stands for.
+    explicit InNetworkNamespace(const QByteArray &path)
+        : m_home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        const int target = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         m_entered = m_home >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
         if (target >= 0)
             ::close(target);
     }
-    ~InLan()
+    // A new namespace of the thread's own, with no interface but a loopback
+    // that is down.
+    explicit InNetworkNamespace(Empty)
+        : m_home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        m_entered = m_home >= 0 && ::unshare(CLONE_NEWNET) == 0;
+    }
+    ~InNetworkNamespace()
     {
         if (m_entered && ::setns(m_home, CLONE_NEWNET) != 0)
             qFatal("cannot return to the test's network namespace");
         if (m_home >= 0)
             ::close(m_home);
     }
-    InLan(const InLan &) = delete;
-    InLan &operator=(const InLan &) = delete;
+    InNetworkNamespace(const InNetworkNamespace &) = delete;
+    InNetworkNamespace &operator=(const InNetworkNamespace &) = delete;
 
     bool entered() const { return m_entered; }
 
 private:
     int m_home;
     bool m_entered = false;
+};
+
+// The instruments' LAN that the script made.
+class InLan : public InNetworkNamespace
+{
+public:
+    InLan() : InNetworkNamespace(qgetenv("TARVIK_TEST_LAN_NAMESPACE")) {}
 };
 
 }  // namespace PrivateNetwork

@@ -2,16 +2,12 @@
 #include "tests/common/dsosimprocess.h"
 #include "tests/common/logcapture.h"
 #include "tests/discovery/fakednssdcontrol.h"
+#include "tests/discovery/privatenetwork.h"
 
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
 
 // LAN discovery broadcasts on every interface it finds. This test runs only
 // inside the private networks that lan_namespace_test.sh builds (see there):
@@ -34,50 +30,6 @@ QByteArray getPortReply(const char *port)
 {
     return hex("9D6494EE 00000001 00000000 00000000 00000000 00000000") + hex(port);
 }
-
-QString linkTarget(const char *path)
-{
-    char target[256];
-    const ssize_t length = ::readlink(path, target, sizeof target);
-    return length > 0 ? QString::fromLatin1(target, int(length)) : QString();
-}
-
-// Runs the calling thread in another network namespace while it lives:
-// sockets bound and processes started meanwhile belong to that namespace.
-// An empty path makes a new, empty namespace.
-class InNetworkNamespace
-{
-public:
-    explicit InNetworkNamespace(const QString &path)
-        : m_home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
-    {
-        if (m_home < 0)
-            return;
-        if (path.isEmpty()) {
-            m_entered = ::unshare(CLONE_NEWNET) == 0;
-            return;
-        }
-        const int target = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        m_entered = target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            ::close(target);
-    }
-    ~InNetworkNamespace()
-    {
-        if (m_entered && ::setns(m_home, CLONE_NEWNET) != 0)
-            qFatal("cannot return to the test's network namespace");
-        if (m_home >= 0)
-            ::close(m_home);
-    }
-    InNetworkNamespace(const InNetworkNamespace &) = delete;
-    InNetworkNamespace &operator=(const InNetworkNamespace &) = delete;
-
-    bool entered() const { return m_entered; }
-
-private:
-    int m_home;
-    bool m_entered = false;
-};
 
 // Hosts of the instruments' LAN that answer the discovery broadcast with
 // bytes the test chooses, each from its own address. Bind inside the LAN's
@@ -154,32 +106,16 @@ private slots:
     void bonjourFeedsTheList();
     void browserErrorIsLogged();
     void noInterfaceWithBroadcastAddress();
-
-private:
-    QString m_lan;
 };
 
 // Refuses to run anywhere but in the private networks of the script: every
 // interface that is not loopback must be one the script created.
 void TestDiscoverLanDso::initTestCase()
 {
-    const QStringList own =
-        qEnvironmentVariable("TARVIK_TEST_OWN_INTERFACES").split(' ', Qt::SkipEmptyParts);
-    m_lan = qEnvironmentVariable("TARVIK_TEST_LAN_NAMESPACE");
-    if (own.isEmpty() || m_lan.isEmpty())
-        QFAIL("LAN discovery broadcasts: run this test through lan_namespace_test.sh only");
-    const QString hostNamespace = linkTarget("/proc/1/ns/net");
-    if (!hostNamespace.isEmpty() && hostNamespace == linkTarget("/proc/self/ns/net"))
-        QFAIL("refusing to broadcast: the test runs in the network namespace of process 1");
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        if (interface.flags() & QNetworkInterface::IsLoopBack)
-            continue;
-        if (!own.contains(interface.name()))
-            QFAIL(qPrintable(QString("refusing to broadcast: interface %1 was not created by the "
-                                     "test")
-                                 .arg(interface.name())));
-    }
-    InNetworkNamespace lan(m_lan);
+    const QString refusal = PrivateNetwork::refusal();
+    if (!refusal.isEmpty())
+        QFAIL(qPrintable(refusal));
+    PrivateNetwork::InLan lan;
     QVERIFY2(lan.entered(), "cannot enter the LAN's network namespace");
 }
 
@@ -189,7 +125,7 @@ void TestDiscoverLanDso::datagramGoesToEveryNetwork()
 {
     ScriptedLan lan;
     {
-        InNetworkNamespace inLan(m_lan);
+        PrivateNetwork::InLan inLan;
         QVERIFY(inLan.entered());
         QVERIFY(lan.listen(firstNetwork));
         QVERIFY(lan.listen(secondNetwork));
@@ -228,7 +164,7 @@ void TestDiscoverLanDso::simulatedInstrumentsAnswer()
 {
     DsoSimProcess instruments;
     {
-        InNetworkNamespace inLan(m_lan);
+        PrivateNetwork::InLan inLan;
         QVERIFY(inLan.entered());
         QVERIFY(instruments.start({"--listen", "192.0.2.10", "--listen", "192.0.2.11", "--listen",
                                    "192.0.2.12", "--listen", "198.51.100.10"}));
@@ -274,7 +210,7 @@ void TestDiscoverLanDso::answers()
 
     ScriptedLan lan;
     {
-        InNetworkNamespace inLan(m_lan);
+        PrivateNetwork::InLan inLan;
         QVERIFY(inLan.entered());
         QVERIFY(lan.listen(firstNetwork));
         QVERIFY(lan.addHost("192.0.2.20", {reply}));
@@ -294,7 +230,7 @@ void TestDiscoverLanDso::secondStartWithinTheWindow()
 {
     ScriptedLan lan;
     {
-        InNetworkNamespace inLan(m_lan);
+        PrivateNetwork::InLan inLan;
         QVERIFY(inLan.entered());
         QVERIFY(lan.listen(firstNetwork));
         QVERIFY(lan.addHost("192.0.2.20", {getPortReply("00000400")}));
@@ -327,7 +263,7 @@ void TestDiscoverLanDso::duplicatesGoAtTheTimer()
 {
     ScriptedLan lan;
     {
-        InNetworkNamespace inLan(m_lan);
+        PrivateNetwork::InLan inLan;
         QVERIFY(inLan.entered());
         QVERIFY(lan.listen(firstNetwork));
         QVERIFY(lan.addHost("192.0.2.20", {getPortReply("00000400"), getPortReply("00000400")}));
@@ -400,7 +336,7 @@ void TestDiscoverLanDso::noInterfaceWithBroadcastAddress()
     DiscoverLanDso discover(nullptr, dnsSd.library());
     LogCapture log;
     {
-        InNetworkNamespace empty{QString()};
+        PrivateNetwork::InNetworkNamespace empty{PrivateNetwork::InNetworkNamespace::Empty()};
         QVERIFY(empty.entered());
         discover.startDiscovery();
     }

@@ -126,6 +126,7 @@ private slots:
     void discoverListsEveryDsoOnce();
     void iconsByManufacturer();
     void silentCandidateEndsTheSearch();
+    void hangingVisaResourceEndsTheSearch();
     void manualAddress_data();
     void manualAddress();
     void pageFollowsTheSelection();
@@ -331,6 +332,36 @@ void TestWidgetDiscoverDso::silentCandidateEndsTheSearch()
     QVERIFY(silent);
     silentPortmapper.close();
     QTRY_VERIFY_WITH_TIMEOUT(silent.isNull(), SearchBoundMs);
+}
+
+// A resource in VISA's list whose open never returns (its portmapper takes
+// the connection but never answers, and the connection timeout is long):
+// the listing is given up on and the LAN's DSOs are listed all the same.
+void TestWidgetDiscoverDso::hangingVisaResourceEndsTheSearch()
+{
+    QVERIFY(configureVisa({"connect-timeout 600000", "resource TCPIP0::127.0.0.230::INSTR"}));
+    QTcpServer silentPortmapper;
+    QVERIFY(silentPortmapper.listen(QHostAddress("127.0.0.230"), 111));
+
+    const LogSince log;
+    WidgetDiscoverDso widget;
+    QVERIFY(runSearch(widget, "buttonDiscover"));
+    QVERIFY(widget.isEnabled());
+    QStringList found = entries(widget);
+    found.sort();
+    QCOMPARE(found,
+             (QStringList{"TEKTRONIX - MSO54 - 192.0.2.10", "tektronix - TBS1052B - 192.0.2.11"}));
+    QCOMPARE(
+        log.linesEndingWith(" - Discovery: the VISA listing did not finish within 20000 ms").size(),
+        1);
+    QCOMPARE(log.linesEndingWith(" - Discovery: 3 answers, 3 candidates, 2 listed, 1 did not "
+                                 "answer *IDN?")
+                 .size(),
+             1);
+
+    // The listing's worker goes on once the host goes away; what the
+    // listing reports then is no longer waited for.
+    silentPortmapper.close();
 }
 
 // A typed IPv4 address is opened and listed; an address with an empty octet
