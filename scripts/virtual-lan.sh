@@ -53,6 +53,7 @@ if [ -z "${TARVIK_VIRTUAL_LAN:-}" ]; then
 fi
 
 build=$(readlink -f "$1")
+scripts=$(cd "$(dirname "$0")" && pwd)
 shift
 command -v ip >/dev/null || { echo "virtual-lan: ip (iproute2) is not installed" >&2; exit 1; }
 [ -x "$build/tools/dsosim/dsosim" ] || { echo "virtual-lan: no $build/tools/dsosim/dsosim" >&2; exit 1; }
@@ -153,22 +154,7 @@ start_avahi() {
     local side=$1 interface=$2
     shift 2
     "$@" mkdir -p /run/dbus /run/avahi-daemon || return 1
-    cat >"$work/$side-bus.conf" <<'CONF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=/run/dbus/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-    "$@" dbus-daemon --config-file="$work/$side-bus.conf" --nofork --print-address \
+    "$@" dbus-daemon --config-file="$scripts/private-system-bus.conf" --nofork --print-address \
         >"$work/$side-bus.log" 2>&1 &
     processes+=($!)
     wait_for_line "$work/$side-bus.log" "unix:path=/run/dbus/system_bus_socket" "$!" || return 1

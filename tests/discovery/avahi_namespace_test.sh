@@ -52,22 +52,7 @@ mkdir -p /run/dbus /run/avahi-daemon
 ip link set lo up
 ip link set lo multicast on
 
-cat >"$work/bus.conf" <<'CONF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=/run/dbus/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.log" 2>&1 &
+dbus-daemon --config-file="$(dirname "$0")/../../scripts/private-system-bus.conf" --nofork >"$work/bus.log" 2>&1 &
 processes+=($!)
 for _ in $(seq 200); do
     [ -S /run/dbus/system_bus_socket ] && break
