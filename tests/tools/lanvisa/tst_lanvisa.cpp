@@ -130,6 +130,14 @@ ViStatus VISA_CALL recordException(ViSession vi, ViEventType, ViEvent event, ViA
     return VI_SUCCESS;
 }
 
+// The "kind" column of tests that run once per resource kind.
+void addResourceKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("INSTR") << "INSTR";
+    QTest::newRow("SOCKET") << "SOCKET";
+}
+
 bool isSocket(const QString &resource)
 {
     return resource.endsWith(QLatin1String("SOCKET"), Qt::CaseInsensitive);
@@ -203,6 +211,10 @@ private:
     // resource manager; 0 on failure.
     ViSession openResourceManager(const QByteArray &configuration);
     ViSession openSession(ViSession rm, const QString &resource);
+    // A resource manager that finds instruments at the tests' portmapper port
+    // (in *rm; the caller closes it) and a session of kind ("INSTR" or
+    // "SOCKET") on address in it; 0 when either fails.
+    ViSession openAt(const QString &address, const QString &kind, ViSession *rm);
     // Writes the command and reads its answer in chunks; every chunk status
     // but the last is recorded.
     ViStatus query(ViSession vi, const QString &resource, const QByteArray &text,
@@ -264,6 +276,12 @@ ViSession TestLanVisa::openSession(ViSession rm, const QString &resource)
         return 0;
     }
     return vi;
+}
+
+ViSession TestLanVisa::openAt(const QString &address, const QString &kind, ViSession *rm)
+{
+    *rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
+    return *rm ? openSession(*rm, resourceAt(address, kind)) : 0;
 }
 
 ViStatus TestLanVisa::query(ViSession vi, const QString &resource, const QByteArray &text,
@@ -891,10 +909,9 @@ void TestLanVisa::ioErrorEndingTheAnswerFailsRead()
 {
     HostileServer server(HostileServer::Scenario::IoErrorAtEnd);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
-    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
-    QVERIFY(rm);
+    ViSession rm = 0;
     const QString resource = resourceAt(hostileAddress, "INSTR");
-    const ViSession vi = openSession(rm, resource);
+    const ViSession vi = openAt(hostileAddress, "INSTR", &rm);
     QVERIFY(vi);
     QByteArray answer;
     QCOMPARE(query(vi, resource, "*IDN?", answer), VI_ERROR_IO);
@@ -918,10 +935,9 @@ void TestLanVisa::readKeepsItsDeadline()
     HostileServer server(HostileServer::Scenario::NeverCompletes);
     QSignalSpy aborted(&server, &HostileServer::abortReceived);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
-    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
-    QVERIFY(rm);
+    ViSession rm = 0;
     const QString resource = resourceAt(hostileAddress, kind);
-    const ViSession vi = openSession(rm, resource);
+    const ViSession vi = openAt(hostileAddress, kind, &rm);
     QVERIFY(vi);
     const ViUInt32 timeoutMs = 1000;
     QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, timeoutMs), VI_SUCCESS);
@@ -943,9 +959,7 @@ void TestLanVisa::readKeepsItsDeadline()
 
 void TestLanVisa::closeEndsPendingRead_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("INSTR") << "INSTR";
-    QTest::newRow("SOCKET") << "SOCKET";
+    addResourceKinds();
 }
 
 void TestLanVisa::closeEndsPendingRead()
@@ -955,10 +969,9 @@ void TestLanVisa::closeEndsPendingRead()
     HostileServer server(HostileServer::Scenario::LateAnswer);
     QSignalSpy withheld(&server, &HostileServer::answerWithheld);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
-    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
-    QVERIFY(rm);
+    ViSession rm = 0;
     const QString resource = resourceAt(hostileAddress, kind);
-    const ViSession vi = openSession(rm, resource);
+    const ViSession vi = openAt(hostileAddress, kind, &rm);
     QVERIFY(vi);
     QCOMPARE(visa.viInstallHandler(vi, VI_EVENT_EXCEPTION, recordException, nullptr), VI_SUCCESS);
     QCOMPARE(visa.viEnableEvent(vi, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL), VI_SUCCESS);
@@ -986,9 +999,7 @@ void TestLanVisa::closeEndsPendingRead()
 
 void TestLanVisa::stalledAnswerIsDropped_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("INSTR") << "INSTR";
-    QTest::newRow("SOCKET") << "SOCKET";
+    addResourceKinds();
 }
 
 void TestLanVisa::stalledAnswerIsDropped()
@@ -997,10 +1008,9 @@ void TestLanVisa::stalledAnswerIsDropped()
     // Answers stop after 1000 bytes; the rest never comes.
     DsoSimProcess sim;
     QVERIFY(sim.start(simArguments(stallAddress, {"--stall-during-transfer", "1000"})));
-    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
-    QVERIFY(rm);
+    ViSession rm = 0;
     const QString resource = resourceAt(stallAddress, kind);
-    const ViSession vi = openSession(rm, resource);
+    const ViSession vi = openAt(stallAddress, kind, &rm);
     QVERIFY(vi);
     QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 500), VI_SUCCESS);
     QByteArray answer;
@@ -1016,9 +1026,7 @@ void TestLanVisa::stalledAnswerIsDropped()
 
 void TestLanVisa::lateAnswerIsDropped_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("INSTR") << "INSTR";
-    QTest::newRow("SOCKET") << "SOCKET";
+    addResourceKinds();
 }
 
 void TestLanVisa::lateAnswerIsDropped()
@@ -1029,10 +1037,9 @@ void TestLanVisa::lateAnswerIsDropped()
     HostileServer server(HostileServer::Scenario::LateAnswer);
     QSignalSpy released(&server, &HostileServer::released);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
-    const ViSession rm = openResourceManager("portmapper-port " + portmapperPort.toLatin1());
-    QVERIFY(rm);
+    ViSession rm = 0;
     const QString resource = resourceAt(hostileAddress, kind);
-    const ViSession vi = openSession(rm, resource);
+    const ViSession vi = openAt(hostileAddress, kind, &rm);
     QVERIFY(vi);
     QCOMPARE(visa.viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
     QByteArray answer;
