@@ -59,9 +59,9 @@ bool Lecroy::measurementFromAnswer(const QByteArray &answer, double *value)
     return ok;
 }
 
-void Lecroy::privSendSetup(const QByteArray &setup)
+void Lecroy::privSendSetup(const QByteArray &setup, DoneCallback done)
 {
-    sendCommand(QStringLiteral("VBS '%1'").arg(BinaryBlock::toText(setup)));
+    sendCommand(QStringLiteral("VBS '%1'").arg(BinaryBlock::toText(setup)), std::move(done));
 }
 
 void Lecroy::privQuerySetup(DataCallback callback)

@@ -27,7 +27,7 @@ public:
     static bool measurementFromAnswer(const QByteArray &answer, double *value);
 
 protected:
-    void privSendSetup(const QByteArray &setup) override;
+    void privSendSetup(const QByteArray &setup, DoneCallback done) override;
     void privQuerySetup(DataCallback callback) override;
     void privQueryScreenDump(ImageCallback callback) override;
     void privQueryMeasure(int channel, ValueCallback callback) override;

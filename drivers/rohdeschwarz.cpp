@@ -48,10 +48,11 @@ VisaDevice::DataCallback RohdeSchwarz::returningToLocal(DataCallback handler)
     };
 }
 
-void RohdeSchwarz::privSendSetup(const QByteArray &setup)
+void RohdeSchwarz::privSendSetup(const QByteArray &setup, DoneCallback done)
 {
     sendCommandList(QVariantList{MakeFolder, setupUploadCommand(setup),
-                                 QStringLiteral("MMEM:RCL 'C:\\halv\\velt_setup.dfl'"), GoToLocal});
+                                 QStringLiteral("MMEM:RCL 'C:\\halv\\velt_setup.dfl'"), GoToLocal},
+                    std::move(done));
 }
 
 void RohdeSchwarz::privQuerySetup(DataCallback callback)

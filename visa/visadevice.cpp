@@ -18,7 +18,6 @@
 #include <QUuid>
 #include <QtConcurrent>
 
-#include <type_traits>
 
 namespace {
 
@@ -296,6 +295,7 @@ bool VisaDevice::write(ViSession session, const QVariant &data)
     m_lastStatus = VisaLibrary::instance()->viWrite(
         session, reinterpret_cast<ViConstBuf>(bytes.constData()), ViUInt32(bytes.size()), nullptr);
     if (m_lastStatus < VI_SUCCESS) {
+        ++m_failedTransfers;
         qWarning() << "viWrite(" << shown << ") failed";
         return false;
     }
@@ -309,6 +309,7 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
     ViStatus status = VI_SUCCESS;
     do {
         if (answer.size() >= MaxAnswerSize) {
+            ++m_failedTransfers;
             qWarning() << "viRead() stopped: the answer exceeds" << MaxAnswerSize << "bytes";
             answer.clear();
             return false;
@@ -327,6 +328,7 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
 
     qDebug() << "Received: " << describeBlock(answer, "DATA_RECEIVED_%1");
     if (status < VI_SUCCESS) {
+        ++m_failedTransfers;
         qWarning() << "viRead() failed";
         answer.clear();
         return false;
@@ -369,38 +371,34 @@ void VisaDevice::startRequest(Task task, Done done)
     setInProgress(true);
     auto *watcher = new QFutureWatcher<Result>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
-        if constexpr (std::is_void_v<Result>)
-            done();
-        else
-            done(watcher->result());
+        done(watcher->result());
         watcher->deleteLater();
         setInProgress(false);
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), task));
 }
 
-void VisaDevice::sendCommand(const QVariant &command)
+void VisaDevice::sendCommand(const QVariant &command, DoneCallback done)
 {
-    startRequest<void>(
-        [this, command] {
-            if (!write(m_instrument, command))
-                qWarning() << "sending command failed";
-        },
-        [] {});
+    sendCommandList(QVariantList{command}, std::move(done));
 }
 
-void VisaDevice::sendCommandList(const QVariant &commands)
+void VisaDevice::sendCommandList(const QVariant &commands, DoneCallback done)
 {
-    startRequest<void>(
+    startRequest<bool>(
         [this, commands] {
             for (const QVariant &command : commands.toList()) {
                 if (!write(m_instrument, command)) {
                     qWarning() << "sending command failed";
-                    return;
+                    return false;
                 }
             }
+            return true;
         },
-        [] {});
+        [done](bool success) {
+            if (done)
+                done(success);
+        });
 }
 
 void VisaDevice::queryCommand(const QVariant &command, DataCallback callback)
@@ -429,17 +427,21 @@ void VisaDevice::queryCommandList(const QVariant &commands, DataCallback callbac
         [callback](const _CallbackReturnData &result) { callback(result.success, result.data); });
 }
 
-void VisaDevice::sendSetup(const QByteArray &setup)
+void VisaDevice::sendSetup(const QByteArray &setup, DoneCallback done)
 {
     if (m_script.isEmpty()) {
-        privSendSetup(setup);
+        privSendSetup(setup, std::move(done));
         return;
     }
-    startRequest<void>(
+    startRequest<_CallbackReturnData>(
         [this, setup] {
-            runScriptFunction(QStringLiteral("send_setup"), {setup}, ScriptResult::None);
+            return runScriptFunction(QStringLiteral("send_setup"), {setup},
+                                     ScriptResult::Completion);
         },
-        [] {});
+        [done](const _CallbackReturnData &result) {
+            if (done)
+                done(result.success);
+        });
 }
 
 void VisaDevice::querySetup(DataCallback callback)
@@ -523,12 +525,16 @@ _CallbackReturnData VisaDevice::runScriptFunction(const QString &function,
                           ? VisaJsByteArray::wrap(&engine, argument.toByteArray())
                           : engine.toScriptValue(argument));
     }
+    const int failedBefore = m_failedTransfers;
     const QJSValue value = callScriptFunction(&engine, function, values);
 
     // Results are copied out before the engine takes its byte arrays along.
     _CallbackReturnData result;
     switch (expected) {
-        case ScriptResult::None:
+        case ScriptResult::Completion:
+            // A null value marks a script that did not load or lacks the function.
+            result.success =
+                !value.isNull() && !value.isError() && m_failedTransfers == failedBefore;
             break;
         case ScriptResult::Bytes:
             if (const VisaJsByteArray *bytes = VisaJsByteArray::fromScriptValue(value)) {
@@ -580,9 +586,9 @@ bool VisaDevice::isWaveformAvailable()
         .success;
 }
 
-void VisaDevice::privSendSetup(const QByteArray &setup)
+void VisaDevice::privSendSetup(const QByteArray &setup, DoneCallback done)
 {
-    sendCommand(QVariant(setup));
+    sendCommand(QVariant(setup), std::move(done));
 }
 
 void VisaDevice::logUnserved(const char *request)

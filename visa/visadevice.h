@@ -65,6 +65,8 @@ public:
     using DataCallback = std::function<void(bool, QByteArray)>;
     using ImageCallback = std::function<void(bool, QImage)>;
     using ValueCallback = std::function<void(bool, double)>;
+    // For requests that bring nothing back: whether every step succeeded.
+    using DoneCallback = std::function<void(bool)>;
 
     explicit VisaDevice(const QString &resource, QObject *parent = nullptr);
     // Closes the sessions.
@@ -146,13 +148,16 @@ public:
 
     // Requests: each returns at once. Commands are anything write accepts; a
     // command list is a QVariant holding a list (anything else is an empty list).
-    void sendCommand(const QVariant &command);
-    void sendCommandList(const QVariant &commands);
+    // A send reports to its optional done callback once every write has ended.
+    void sendCommand(const QVariant &command, DoneCallback done = {});
+    void sendCommandList(const QVariant &commands, DoneCallback done = {});
     void queryCommand(const QVariant &command, DataCallback callback);
     // Writes every command, then reads the answer to the last one; stops
     // without reading at the first failed write.
     void queryCommandList(const QVariant &commands, DataCallback callback);
-    void sendSetup(const QByteArray &setup);
+    // Reports failure when a write failed or the driver script could not run
+    // its send_setup to the end.
+    void sendSetup(const QByteArray &setup, DoneCallback done = {});
     void querySetup(DataCallback callback);
     void queryScreenDump(ImageCallback callback);
     void queryMeasure(int channel, ValueCallback callback);
@@ -184,10 +189,11 @@ signals:
 protected:
     // The built-in driver operations, used when the device holds no driver
     // script. Called on the GUI thread; an override answers its callback
-    // exactly once, normally from the handler of its own query requests.
+    // (for a setup upload: its done callback, which may be empty) exactly
+    // once, normally from the handler of its own requests.
     // The defaults write the setup back unchanged as one block and answer
     // every query at once with failure.
-    virtual void privSendSetup(const QByteArray &setup);
+    virtual void privSendSetup(const QByteArray &setup, DoneCallback done);
     virtual void privQuerySetup(DataCallback callback);
     virtual void privQueryScreenDump(ImageCallback callback);
     virtual void privQueryMeasure(int channel, ValueCallback callback);
@@ -202,7 +208,8 @@ protected:
 
 private:
     // What a script-path request expects back from its script function.
-    enum class ScriptResult { None, Bytes, Number, Boolean };
+    // Completion: the function ran to its end with every transfer succeeding.
+    enum class ScriptResult { Completion, Bytes, Number, Boolean };
 
     template <typename Result, typename Task, typename Done>
     void startRequest(Task task, Done done);
@@ -247,4 +254,7 @@ private:
     int m_markerCounter = 0;
     // Written by the worker that performs the I/O, read on the GUI thread.
     std::atomic<ViStatus> m_lastStatus{VI_SUCCESS};
+    // Counts failed reads and writes, so a script's run can tell whether any
+    // of its transfers failed, though the script itself may ignore it.
+    std::atomic<int> m_failedTransfers{0};
 };

@@ -1,9 +1,16 @@
 #include "wizard/pagetestmeas.h"
 
+#include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
 
 #include "ui_pagetestmeas.h"
+
+#include <QPointer>
+
+namespace {
+constexpr int LastChannel = 2;
+}
 
 PageTestMeas::PageTestMeas(CheckWizard *wizard)
     : CheckWizardPage(wizard), m_ui(std::make_unique<Ui::PageTestMeas>())
@@ -15,6 +22,42 @@ PageTestMeas::PageTestMeas(CheckWizard *wizard)
 }
 
 PageTestMeas::~PageTestMeas() = default;
+
+void PageTestMeas::initializePage()
+{
+    showTestPanel(m_ui->stackedWidget, m_ui->label, BusyPanel);
+    verdict().reset();
+    emit completeChanged();
+    m_ui->treeWidget->clear();
+    m_ui->treeWidget->setHeaderLabels({tr("Channel"), tr("Value")});
+    measure(1);
+}
+
+void PageTestMeas::measure(int channel)
+{
+    // The wizard may be closed before the DSO answers.
+    QPointer<PageTestMeas> page(this);
+    checkWizard()->visaDevice()->queryMeasure(channel, [page, channel](bool success, double value) {
+        if (page)
+            page->measured(channel, success, value);
+    });
+}
+
+void PageTestMeas::measured(int channel, bool success, double value)
+{
+    if (!success) {
+        showTestPanel(m_ui->stackedWidget, m_ui->label, FailurePanel);
+    } else {
+        // Shown as the DSO's value would be written in C: 6 significant digits.
+        m_ui->treeWidget->addTopLevelItem(new QTreeWidgetItem(
+            {QStringLiteral("Channel %1").arg(channel), QStringLiteral("%1").arg(value)}));
+        if (channel < LastChannel)
+            measure(channel + 1);
+        else
+            showTestPanel(m_ui->stackedWidget, m_ui->label, ResultPanel);
+    }
+    emit completeChanged();
+}
 
 TestVerdict PageTestMeas::verdict() const
 {

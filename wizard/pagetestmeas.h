@@ -20,6 +20,7 @@ public:
     explicit PageTestMeas(CheckWizard *wizard);
     ~PageTestMeas() override;
 
+    void initializePage() override;
     bool isComplete() const override;
     bool validatePage() override;
     int nextId() const override;
@@ -28,6 +29,9 @@ private slots:
     void radioChanged();
 
 private:
+    // Channels are measured one after the other, 1 then 2.
+    void measure(int channel);
+    void measured(int channel, bool success, double value);
     TestVerdict verdict() const;
     bool requestFailed() const;
 

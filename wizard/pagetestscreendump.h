@@ -2,6 +2,8 @@
 
 #include "wizard/checkwizardpage.h"
 
+#include <QImage>
+
 #include <memory>
 
 namespace Ui {
@@ -21,6 +23,7 @@ public:
     explicit PageTestScreendump(CheckWizard *wizard);
     ~PageTestScreendump() override;
 
+    void initializePage() override;
     bool isComplete() const override;
     bool validatePage() override;
     int nextId() const override;
@@ -29,6 +32,7 @@ private slots:
     void radioChanged();
 
 private:
+    void screenDumped(bool success, const QImage &picture);
     TestVerdict verdict() const;
     bool requestFailed() const;
 

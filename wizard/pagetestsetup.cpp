@@ -1,9 +1,12 @@
 #include "wizard/pagetestsetup.h"
 
+#include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
 
 #include "ui_pagetestsetup.h"
+
+#include <QPointer>
 
 PageTestSetup::PageTestSetup(CheckWizard *wizard)
     : CheckWizardPage(wizard), m_ui(std::make_unique<Ui::PageTestSetup>())
@@ -13,6 +16,25 @@ PageTestSetup::PageTestSetup(CheckWizard *wizard)
 }
 
 PageTestSetup::~PageTestSetup() = default;
+
+void PageTestSetup::initializePage()
+{
+    showTestPanel(m_ui->stackedWidget, m_ui->label, BusyPanel);
+    emit completeChanged();
+    // The wizard may be closed before the DSO answers.
+    QPointer<PageTestSetup> page(this);
+    checkWizard()->visaDevice()->querySetup([page](bool success, const QByteArray &setup) {
+        if (page)
+            page->setupRead(success, setup);
+    });
+}
+
+void PageTestSetup::setupRead(bool success, const QByteArray &setup)
+{
+    showTestPanel(m_ui->stackedWidget, m_ui->label, success ? ResultPanel : FailurePanel);
+    checkWizard()->setSetupData(success ? setup : QByteArray());
+    emit completeChanged();
+}
 
 bool PageTestSetup::isComplete() const
 {

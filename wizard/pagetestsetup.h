@@ -2,6 +2,8 @@
 
 #include "wizard/checkwizardpage.h"
 
+#include <QByteArray>
+
 #include <memory>
 
 namespace Ui {
@@ -18,10 +20,13 @@ public:
     explicit PageTestSetup(CheckWizard *wizard);
     ~PageTestSetup() override;
 
+    void initializePage() override;
     bool isComplete() const override;
     bool validatePage() override;
     int nextId() const override;
 
 private:
+    void setupRead(bool success, const QByteArray &setup);
+
     std::unique_ptr<Ui::PageTestSetup> m_ui;
 };

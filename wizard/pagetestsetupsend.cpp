@@ -1,9 +1,18 @@
 #include "wizard/pagetestsetupsend.h"
 
+#include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
 
 #include "ui_pagetestsetupsend.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+// The time the DSO gets to apply the setup before the user is asked.
+constexpr int SettleTimeMs = 5000;
+}  // namespace
 
 PageTestSetupSend::PageTestSetupSend(CheckWizard *wizard)
     : CheckWizardPage(wizard), m_ui(std::make_unique<Ui::PageTestSetupSend>())
@@ -16,6 +25,44 @@ PageTestSetupSend::PageTestSetupSend(CheckWizard *wizard)
 
 PageTestSetupSend::~PageTestSetupSend() = default;
 
+void PageTestSetupSend::initializePage()
+{
+    showTestPanel(m_ui->stackedWidget, m_ui->label, BusyPanel);
+    verdict().reset();
+    emit completeChanged();
+    m_uploadSucceeded.reset();
+    m_waitOver = false;
+    // The wizard may be closed before the upload ends.
+    QPointer<PageTestSetupSend> page(this);
+    checkWizard()->visaDevice()->sendSetup(checkWizard()->setupData(), [page](bool success) {
+        if (page)
+            page->uploadEnded(success);
+    });
+    // Bound to the page, so it cannot fire once the page is gone.
+    QTimer::singleShot(SettleTimeMs, Qt::CoarseTimer, this, &PageTestSetupSend::waitEnded);
+}
+
+void PageTestSetupSend::uploadEnded(bool success)
+{
+    m_uploadSucceeded = success;
+    showOutcome();
+}
+
+void PageTestSetupSend::waitEnded()
+{
+    m_waitOver = true;
+    showOutcome();
+}
+
+void PageTestSetupSend::showOutcome()
+{
+    if (!m_waitOver || !m_uploadSucceeded.has_value())
+        return;
+    showTestPanel(m_ui->stackedWidget, m_ui->label,
+                  *m_uploadSucceeded ? ResultPanel : FailurePanel);
+    emit completeChanged();
+}
+
 TestVerdict PageTestSetupSend::verdict() const
 {
     return TestVerdict(m_ui->radioButtonYes, m_ui->radioButtonNo, m_ui->plainTextEdit);
@@ -27,15 +74,19 @@ void PageTestSetupSend::radioChanged()
     emit completeChanged();
 }
 
+bool PageTestSetupSend::requestFailed() const
+{
+    return m_ui->stackedWidget->currentIndex() == FailurePanel;
+}
+
 bool PageTestSetupSend::isComplete() const
 {
-    return verdict().isAnswered();
+    return verdict().isAnswered() || requestFailed();
 }
 
 bool PageTestSetupSend::validatePage()
 {
-    // The upload reports nothing back, so only the user's answer counts.
-    verdict().record(checkWizard(), false, "Sending back setup to DSO failed.",
+    verdict().record(checkWizard(), requestFailed(), "Sending back setup to DSO failed.",
                      "Setup send/received correctly");
     return true;
 }

@@ -1,14 +1,38 @@
 #include "wizard/testverdict.h"
 
+#include "discovery/qanimationlabel.h"
 #include "wizard/checkwizard.h"
 
 #include <QDebug>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStackedWidget>
 
-TestVerdict::TestVerdict(const QRadioButton *yes, const QRadioButton *no, QPlainTextEdit *comment)
+void showTestPanel(QStackedWidget *panels, QAnimationLabel *animation, TestPanel panel)
+{
+    if (panel == BusyPanel) {
+        animation->setAnimation(QStringLiteral(":/img/loader2.gif"));
+        animation->start();
+    } else {
+        animation->stop();
+    }
+    panels->setCurrentIndex(panel);
+}
+
+TestVerdict::TestVerdict(QRadioButton *yes, QRadioButton *no, QPlainTextEdit *comment)
     : m_yes(yes), m_no(no), m_comment(comment)
 {
+}
+
+void TestVerdict::reset() const
+{
+    // Exclusive buttons refuse to be unchecked one by one.
+    for (QRadioButton *answer : {m_yes, m_no}) {
+        answer->setAutoExclusive(false);
+        answer->setChecked(false);
+        answer->setAutoExclusive(true);
+    }
+    updateComment();
 }
 
 bool TestVerdict::isAnswered() const

@@ -1,18 +1,27 @@
 #pragma once
 
 class CheckWizard;
+class QAnimationLabel;
 class QPlainTextEdit;
 class QRadioButton;
+class QStackedWidget;
 
 // Panels of the stacked widget of every page that waits for the DSO.
 enum TestPanel { BusyPanel = 0, ResultPanel = 1, FailurePanel = 2 };
+
+// Shows one panel of a test page; the busy animation plays only while the
+// busy panel shows.
+void showTestPanel(QStackedWidget *panels, QAnimationLabel *animation, TestPanel panel);
 
 // The question that closes a test page: "Yes", or "No" with a comment. A view
 // on widgets of the page's form; it owns nothing.
 class TestVerdict
 {
 public:
-    TestVerdict(const QRadioButton *yes, const QRadioButton *no, QPlainTextEdit *comment);
+    TestVerdict(QRadioButton *yes, QRadioButton *no, QPlainTextEdit *comment);
+
+    // Unchecks both answers and locks the comment box; its text is kept.
+    void reset() const;
 
     bool isAnswered() const;
     bool isRejected() const;
@@ -28,7 +37,7 @@ public:
                 const char *success) const;
 
 private:
-    const QRadioButton *m_yes;
-    const QRadioButton *m_no;
+    QRadioButton *m_yes;
+    QRadioButton *m_no;
     QPlainTextEdit *m_comment;
 };
