@@ -1,4 +1,5 @@
 #include "app/checklogger.h"
+#include "app/translations.h"
 #include "discovery/dnssdlibrary.h"
 #include "wizard/checkwizard.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("HALVERN"));
     QApplication::setOrganizationDomain(QString::fromUtf8(TarvikConfig::OrganizationDomain));
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    installTranslations();
 
     if (!DnsSdLibrary::instance()->load())
         qWarning() << "Bonjour is not installed!";

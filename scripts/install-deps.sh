@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qtbase5-dev qtdeclarative5-dev
+    # lupdate and lrelease for the translations; Qt's own French texts.
+    qttools5-dev qttools5-dev-tools qttranslations5-l10n
     xvfb xauth
     libavahi-compat-libdnssd1
     # Tests start their own avahi-daemon and bus inside private network

@@ -38,9 +38,9 @@ struct SpeedUnit
 };
 
 const SpeedUnit SpeedUnits[] = {
-    {1024.0, 1.0, "bytes/sec"},
-    {1048576.0, 1024.0, "kB/s"},
-    {std::numeric_limits<double>::infinity(), 1048576.0, "MB/s"},
+    {1024.0, 1.0, QT_TRANSLATE_NOOP("HalvUpdater", "bytes/sec")},
+    {1048576.0, 1024.0, QT_TRANSLATE_NOOP("HalvUpdater", "kB/s")},
+    {std::numeric_limits<double>::infinity(), 1048576.0, QT_TRANSLATE_NOOP("HalvUpdater", "MB/s")},
 };
 
 QString compactJson(const QVariantMap &map)
@@ -111,9 +111,7 @@ QString HalvUpdater::speedText(double bytesPerSecond)
     const SpeedUnit *unit = std::begin(SpeedUnits);
     while (bytesPerSecond >= unit->below)
         ++unit;
-    return tr("%1 %2")
-        .arg(bytesPerSecond / unit->divisor, 3, 'f', 1)
-        .arg(QLatin1String(unit->name));
+    return tr("%1 %2").arg(bytesPerSecond / unit->divisor, 3, 'f', 1).arg(tr(unit->name));
 }
 
 void HalvUpdater::checkUpdate()
