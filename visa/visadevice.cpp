@@ -538,8 +538,9 @@ _CallbackReturnData VisaDevice::runScriptFunction(const QString &function,
             break;
         case ScriptResult::Bytes:
             if (const VisaJsByteArray *bytes = VisaJsByteArray::fromScriptValue(value)) {
-                result.success = true;
                 result.data = bytes->bytes();
+                // Scripts pass on the empty answer of a failed read as it is.
+                result.success = !result.data.isEmpty() || m_failedTransfers == failedBefore;
             }
             break;
         case ScriptResult::Number:

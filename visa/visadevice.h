@@ -217,7 +217,8 @@ private:
     // Runs one function of the driver script in a fresh engine on the calling
     // thread. Byte arrays among the arguments reach the script as byte-array
     // objects. success tells whether the value has the expected type (for a
-    // boolean: whether it is true).
+    // boolean: whether it is true); empty bytes count only when no transfer
+    // of the call failed.
     _CallbackReturnData runScriptFunction(const QString &function, const QVariantList &arguments,
                                           ScriptResult expected);
 

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 PageTestSetup::PageTestSetup(CheckWizard *wizard)
     : CheckWizardPage(wizard), m_ui(std::make_unique<Ui::PageTestSetup>())
 {
@@ -21,6 +23,24 @@ void PageTestSetup::initializePage()
 {
     showTestPanel(m_ui->stackedWidget, m_ui->label, BusyPanel);
     emit completeChanged();
+    // The session opened for the chosen DSO may still be opening: a request
+    // now would write to no session. The first test waits for the open to end.
+    VisaDevice *device = checkWizard()->visaDevice();
+    if (!device->inProgress()) {
+        download();
+        return;
+    }
+    auto opened = std::make_shared<QMetaObject::Connection>();
+    *opened = connect(device, &VisaDevice::inProgressChanged, this, [this, device, opened] {
+        if (device->inProgress())
+            return;
+        disconnect(*opened);
+        download();
+    });
+}
+
+void PageTestSetup::download()
+{
     // The wizard may be closed before the DSO answers.
     QPointer<PageTestSetup> page(this);
     checkWizard()->visaDevice()->querySetup([page](bool success, const QByteArray &setup) {

@@ -26,6 +26,7 @@ public:
     int nextId() const override;
 
 private:
+    void download();
     void setupRead(bool success, const QByteArray &setup);
 
     std::unique_ptr<Ui::PageTestSetup> m_ui;

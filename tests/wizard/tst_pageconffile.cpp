@@ -5,6 +5,7 @@
 
 #include "tests/common/instrumenttestbed.h"
 #include "tests/common/logcapture.h"
+#include "tests/wizard/wizarddriver.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 #include "wizard/pageconffile.h"
@@ -114,16 +115,13 @@ QMessageBox *visibleMessageBox()
 }
 
 // Answers the file dialog that is about to open: chooses path, or cancels
-// for an empty path. Waits for the dialog event by event, boundedly.
-void answerFileDialog(const QString &path, int attempts = 1000)
+// for an empty path.
+void answerFileDialog(const QString &path)
 {
-    QTimer::singleShot(0, [path, attempts] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (attempts > 0)
-                answerFileDialog(path, attempts - 1);
+    WizardDriver::whenModalOpens([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
             return;
-        }
         if (path.isEmpty()) {
             dialog->reject();
             return;

@@ -4,9 +4,13 @@
 #include "wizard/checkwizard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWizardPage>
+
+#include <functional>
 
 // Drives a CheckWizard as a user does, through its buttons.
 namespace WizardDriver {
@@ -32,6 +36,19 @@ inline int panelOf(QWizardPage *page)
 {
     auto *stack = page->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
     return stack ? stack->currentIndex() : -1;
+}
+
+// Acts on the modal dialog that is about to open, as the user would, once it
+// has opened: waits for it event by event, boundedly.
+inline void whenModalOpens(std::function<void(QWidget *)> act, int attempts = 1000)
+{
+    QTimer::singleShot(0, [act, attempts] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (dialog)
+            act(dialog);
+        else if (attempts > 0)
+            whenModalOpens(act, attempts - 1);
+    });
 }
 
 }  // namespace WizardDriver
