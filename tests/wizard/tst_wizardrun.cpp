@@ -452,6 +452,10 @@ void TestWizardRun::faultsEndOnFailurePanels_data()
     QTest::newRow("setup timeout, vendor")
         << "rs-rtp" << rtp << QStringList{"--hang-command", "MMEMory:DATA?"}
         << CheckWizard::TestSetupPage << "viRead() failed" << -1;
+    // The link ends once the setup has been read, before the upload.
+    QTest::newRow("upload fails") << "tektronix" << tek << QStringList{"--drop-after", "6"}
+                                  << CheckWizard::TestSetupSendPage << "viWrite( \"DATA_WRITTEN_"
+                                  << -1;
     QTest::newRow("measurement not a number")
         << "tektronix" << tek << QStringList{"--garbage-command", "MEASUREMENT:MEAS1:VALUE?"}
         << CheckWizard::TestMeasPage << "is not a number" << -1;
