@@ -1,15 +1,19 @@
 // Benchmark, not a test: writes a check report holding 20 MB of blocks (a mix
 // like a check's: setup text, a PNG and a BMP screenshot, waveforms) with
-// CheckLogger::writeReport, and compresses the same JSON alone with zlib at
-// level 9. Prints the medians of both rates, their ratio, and the peak memory
-// that writing the report adds to a process already holding the blocks.
+// CheckLogger::writeReport, the same report the way it was written before it
+// was streamed (the whole QJsonDocument, then qCompress), and compresses the
+// same JSON alone with zlib at level 9 into fresh memory. Prints each one's
+// rate over the JSON bytes (median and spread of the runs), its ratio to zlib
+// alone, and the peak memory that writing adds to a process already holding
+// the blocks.
 //
 //   bench_report [bytes] [runs]
 //
 // Every measurement runs in a fresh child process of this program, so one
 // run's allocations cannot hide or inflate the next one's peak; the peak is
 // the kernel's high-water mark of the resident set (VmHWM), reset once the
-// blocks are in memory.
+// blocks are in memory. The runs take the three in turn, so a busy machine
+// slows them alike.
 
 #include "app/checklogger.h"
 
@@ -17,6 +21,9 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -32,8 +40,19 @@ namespace {
 
 constexpr int ChildBoundMs = 600000;
 const QString ChildFlag = QStringLiteral("--child");
-const QString ZlibMode = QStringLiteral("zlib");
-const QString WriterMode = QStringLiteral("writer");
+
+// What a child measures, by the name its parent passes; zlib alone first, as
+// the others' ratios are to it.
+struct Mode
+{
+    const char *name;
+    const char *title;
+};
+const Mode Modes[] = {
+    {"zlib", "zlib level 9 of the JSON alone, to memory"},
+    {"document", "QJsonDocument + qCompress, to a file"},
+    {"writer", "CheckLogger::writeReport, to a file"},
+};
 
 // One measurement, as a child prints it on its last line.
 struct Measurement
@@ -104,9 +123,11 @@ QByteArray waveform(int size, Noise &noise)
 }
 
 // Fills the logger as a long check would: blocks in turn, each with its log
-// line, until they hold exactly `bytes`.
-void collectCheck(qint64 bytes)
+// line, until they hold exactly `bytes`. Returns the markers and blocks, which
+// share their bytes with the logger's.
+ReportContent collectCheck(qint64 bytes)
 {
+    ReportContent content;
     Noise noise;
     qint64 collected = 0;
     for (int n = 0; collected < bytes; ++n) {
@@ -131,7 +152,10 @@ void collectCheck(qint64 bytes)
         qDebug() << "Query \"TEST:BLOCK?\" answered with" << block.size() << "bytes as" << marker;
         collected += block.size();
         CheckLogger::instance()->addBinaryData(block, marker);
+        content.markers.append(marker);
+        content.blobs.append(block);
     }
+    return content;
 }
 
 qint64 statusKb(const QByteArray &field)
@@ -156,45 +180,73 @@ qint64 resetPeak()
     return statusKb("VmRSS");
 }
 
+qint64 declaredLength(const QByteArray &head)
+{
+    return head.size() < 4 ? -1
+                           : (qint64(quint8(head[0])) << 24) | (qint64(quint8(head[1])) << 16) |
+                                 (qint64(quint8(head[2])) << 8) | qint64(quint8(head[3]));
+}
+
+// Returns the JSON bytes compressed, or -1.
+qint64 compressAlone(const QByteArray &json)
+{
+    uLongf compressedSize = compressBound(uLong(json.size()));
+    const std::unique_ptr<Bytef[]> compressed(new Bytef[compressedSize]);
+    return compress2(compressed.get(), &compressedSize,
+                     reinterpret_cast<const Bytef *>(json.constData()), uLong(json.size()),
+                     9) == Z_OK
+               ? json.size()
+               : -1;
+}
+
+// The report as it was written before it was streamed. Returns the JSON bytes, or -1.
+qint64 writeWholeDocument(const ReportContent &content, const QString &path)
+{
+    QJsonArray binaries;
+    for (int i = 0; i < content.blobs.size(); ++i) {
+        binaries.append(QJsonObject{
+            {QStringLiteral("data"), QString::fromLatin1(content.blobs.at(i).toBase64())},
+            {QStringLiteral("marker"), content.markers.at(i)}});
+    }
+    const QJsonObject report{{QStringLiteral("report"), content.lines.join(QLatin1Char('\n'))},
+                             {QStringLiteral("binaries"), binaries}};
+    const QByteArray data = qCompress(QJsonDocument(report).toJson(QJsonDocument::Compact), 9);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush())
+        return -1;
+    return declaredLength(data);
+}
+
+qint64 writeThroughLogger(const QString &folder)
+{
+    QFile report(CheckLogger::instance()->writeReport(folder));
+    return report.open(QIODevice::ReadOnly) ? declaredLength(report.read(4)) : -1;
+}
+
 int runChild(const QString &mode, qint64 bytes)
 {
     CheckLogger::instance();
-    collectCheck(bytes);
+    ReportContent content = collectCheck(bytes);
     QTemporaryDir folder;
-    Measurement result;
+    QByteArray json;
+    if (mode == QLatin1String("zlib"))
+        json = qUncompress(CheckLogger::instance()->reportData());
+    else if (mode == QLatin1String("document"))
+        content.lines = CheckLogger::instance()->logText().split(QLatin1Char('\n'));
+
+    const qint64 rssBeforeKb = resetPeak();
     QElapsedTimer clock;
-    qint64 rssBeforeKb = 0;
-    if (mode == ZlibMode) {
-        const QByteArray json = qUncompress(CheckLogger::instance()->reportData());
-        rssBeforeKb = resetPeak();
-        clock.start();
-        // Into fresh memory, as any writer's output goes.
-        uLongf compressedSize = compressBound(uLong(json.size()));
-        const std::unique_ptr<Bytef[]> compressed(new Bytef[compressedSize]);
-        if (compress2(compressed.get(), &compressedSize,
-                      reinterpret_cast<const Bytef *>(json.constData()), uLong(json.size()),
-                      9) != Z_OK)
-            return 1;
-        result.seconds = double(clock.nsecsElapsed()) / 1e9;
-        result.jsonBytes = json.size();
-    } else {
-        rssBeforeKb = resetPeak();
-        clock.start();
-        const QString path = CheckLogger::instance()->writeReport(folder.path());
-        result.seconds = double(clock.nsecsElapsed()) / 1e9;
-        QFile report(path);
-        if (path.isEmpty() || !report.open(QIODevice::ReadOnly))
-            return 1;
-        const QByteArray head = report.read(4);
-        result.jsonBytes = (qint64(quint8(head[0])) << 24) | (qint64(quint8(head[1])) << 16) |
-                           (qint64(quint8(head[2])) << 8) | qint64(quint8(head[3]));
-    }
+    clock.start();
+    const qint64 jsonBytes = mode == QLatin1String("zlib") ? compressAlone(json)
+                             : mode == QLatin1String("document")
+                                 ? writeWholeDocument(content, folder.filePath("document.rpt"))
+                                 : writeThroughLogger(folder.path());
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const qint64 peakKb = statusKb("VmHWM");
-    if (rssBeforeKb < 0 || peakKb < 0)
+    if (jsonBytes < 0 || rssBeforeKb < 0 || peakKb < 0)
         return 1;
-    result.peakGrowthBytes = (peakKb - rssBeforeKb) * 1024;
-    std::printf("RESULT %.6f %lld %lld\n", result.seconds, static_cast<long long>(result.jsonBytes),
-                static_cast<long long>(result.peakGrowthBytes));
+    std::printf("RESULT %.6f %lld %lld\n", seconds, static_cast<long long>(jsonBytes),
+                static_cast<long long>((peakKb - rssBeforeKb) * 1024));
     return 0;
 }
 
@@ -222,6 +274,13 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+struct Figures
+{
+    std::vector<double> rates;
+    std::vector<double> ratiosToZlib;  // each to the zlib rate of its own run
+    std::vector<double> peaks;
+};
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -233,40 +292,43 @@ int main(int argc, char *argv[])
 
     const qint64 bytes = arguments.size() > 1 ? arguments.at(1).toLongLong() : 20000000;
     const int runs = arguments.size() > 2 ? arguments.at(2).toInt() : 5;
-    std::vector<double> zlibRates, writerRates, zlibPeaks, writerPeaks;
-    qint64 jsonBytes = 0;
+    std::vector<Figures> figures(std::size(Modes));
+    qint64 jsonBytes = -1;
     for (int run = 0; run < runs; ++run) {
-        Measurement zlib, writer;
-        // Side by side, so a busy machine slows both alike.
-        if (!measure(ZlibMode, bytes, zlib) || !measure(WriterMode, bytes, writer)) {
-            std::fprintf(stderr, "bench_report: a measuring child failed\n");
-            return 1;
+        for (size_t m = 0; m < std::size(Modes); ++m) {
+            Measurement measurement;
+            if (!measure(QLatin1String(Modes[m].name), bytes, measurement)) {
+                std::fprintf(stderr, "bench_report: the child measuring %s failed\n",
+                             Modes[m].name);
+                return 1;
+            }
+            if (jsonBytes >= 0 && measurement.jsonBytes != jsonBytes) {
+                std::fprintf(stderr, "bench_report: %s had %lld JSON bytes, not %lld\n",
+                             Modes[m].name, static_cast<long long>(measurement.jsonBytes),
+                             static_cast<long long>(jsonBytes));
+                return 1;
+            }
+            jsonBytes = measurement.jsonBytes;
+            figures[m].rates.push_back(double(jsonBytes) / 1e6 / measurement.seconds);
+            figures[m].ratiosToZlib.push_back(figures[m].rates.back() / figures[0].rates.back());
+            figures[m].peaks.push_back(double(measurement.peakGrowthBytes) / double(bytes));
         }
-        if (zlib.jsonBytes != writer.jsonBytes) {
-            std::fprintf(stderr, "bench_report: the report holds %lld JSON bytes, zlib had %lld\n",
-                         static_cast<long long>(writer.jsonBytes),
-                         static_cast<long long>(zlib.jsonBytes));
-            return 1;
-        }
-        jsonBytes = writer.jsonBytes;
-        zlibRates.push_back(double(zlib.jsonBytes) / 1e6 / zlib.seconds);
-        writerRates.push_back(double(writer.jsonBytes) / 1e6 / writer.seconds);
-        zlibPeaks.push_back(double(zlib.peakGrowthBytes) / double(bytes));
-        writerPeaks.push_back(double(writer.peakGrowthBytes) / double(bytes));
     }
 
-    const double zlibRate = median(zlibRates);
-    const double writerRate = median(writerRates);
     std::printf(
         "\nbench_report: %lld bytes of blocks, %.1f MB of JSON, %d runs each, medians "
         "(MB = 10^6 bytes)\n",
         static_cast<long long>(bytes), double(jsonBytes) / 1e6, runs);
-    std::printf("  %-40s %8.2f MB/s of JSON\n", "zlib level 9 of the JSON alone", zlibRate);
-    std::printf("  %-40s %8.2f MB/s of JSON  ratio to zlib %.2f (target >= 0.8)\n",
-                "CheckLogger::writeReport", writerRate, writerRate / zlibRate);
-    std::printf(
-        "  peak memory added while writing: %.1f MB = %.2f x the block bytes (target <= 3); "
-        "zlib alone %.2f x\n",
-        median(writerPeaks) * double(bytes) / 1e6, median(writerPeaks), median(zlibPeaks));
+    std::printf("  %-44s %18s %14s %22s\n", "", "MB/s of JSON", "ratio to zlib",
+                "peak added / blocks");
+    for (size_t m = 0; m < std::size(Modes); ++m) {
+        const Figures &f = figures[m];
+        std::printf("  %-44s %6.2f (%5.2f-%5.2f) %14.2f %8.2f (%5.2f-%5.2f)\n", Modes[m].title,
+                    median(f.rates), *std::min_element(f.rates.begin(), f.rates.end()),
+                    *std::max_element(f.rates.begin(), f.rates.end()), median(f.ratiosToZlib),
+                    median(f.peaks), *std::min_element(f.peaks.begin(), f.peaks.end()),
+                    *std::max_element(f.peaks.begin(), f.peaks.end()));
+    }
+    std::printf("  targets for CheckLogger::writeReport: ratio to zlib >= 0.8, peak added <= 3\n");
     return 0;
 }
