@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    qtbase5-dev qtdeclarative5-dev
+    qtbase5-dev qtdeclarative5-dev zlib1g-dev
     xvfb xauth
     libavahi-compat-libdnssd1
     # Tests start their own avahi-daemon and bus inside private network
