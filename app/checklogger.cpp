@@ -1,11 +1,9 @@
 #include "app/checklogger.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutexLocker>
 #include <QStandardPaths>
 
@@ -75,37 +73,33 @@ void CheckLogger::messageHandler(QtMsgType type, const QMessageLogContext &conte
 void CheckLogger::appendLine(const QString &line)
 {
     QMutexLocker lock(&m_mutex);
-    m_lines.append(line);
+    m_content.lines.append(line);
 }
 
 void CheckLogger::addBinaryData(QByteArray data, QString marker)
 {
     QMutexLocker lock(&m_mutex);
-    m_markers.append(marker);
-    m_blobs.append(data);
+    m_content.markers.append(marker);
+    m_content.blobs.append(data);
 }
 
 QString CheckLogger::logText() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_lines.join(QLatin1Char('\n'));
+    return m_content.lines.join(QLatin1Char('\n'));
+}
+
+ReportContent CheckLogger::snapshot() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_content;
 }
 
 QByteArray CheckLogger::reportData() const
 {
-    QJsonArray binaries;
-    QJsonObject report;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (int i = 0; i < m_markers.size(); ++i) {
-            binaries.append(
-                QJsonObject{{QStringLiteral("data"), QString::fromLatin1(m_blobs.at(i).toBase64())},
-                            {QStringLiteral("marker"), m_markers.at(i)}});
-        }
-        report.insert(QStringLiteral("report"), m_lines.join(QLatin1Char('\n')));
-    }
-    report.insert(QStringLiteral("binaries"), binaries);
-    return qCompress(QJsonDocument(report).toJson(QJsonDocument::Compact), 9);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return ReportWriter::write(snapshot(), &buffer) ? buffer.data() : QByteArray();
 }
 
 QString CheckLogger::writeReport() const
@@ -123,8 +117,9 @@ QString CheckLogger::writeReport(const QString &folder) const
     // NewOnly: a report appearing between the name check and the open is never overwritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QString();
-    const QByteArray data = reportData();
-    if (file.write(data) != data.size() || !file.flush()) {
+    // Compressing takes a while: the lock is held only for taking the snapshot,
+    // so other threads (and this one) go on logging meanwhile.
+    if (!ReportWriter::write(snapshot(), &file) || !file.flush()) {
         // A truncated report cannot be read back; leave none rather than a broken one.
         file.remove();
         return QString();

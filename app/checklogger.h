@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/reportwriter.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 // The process-wide memory of a check: every log line of every thread and every
 // binary block exchanged with a DSO, written on request as the report file.
@@ -33,7 +33,8 @@ public:
     // The same into another folder, for when the Desktop takes no file.
     QString writeReport(const QString &folder) const;
 
-    // The report file's content for the lines and blobs collected so far.
+    // The report file's content for the lines and blobs collected so far; empty
+    // when they are too much for one report.
     QByteArray reportData() const;
 
 private:
@@ -42,8 +43,9 @@ private:
 
     void appendLine(const QString &line);
 
+    // A copy of what was collected so far; it shares the blocks' bytes.
+    ReportContent snapshot() const;
+
     mutable QMutex m_mutex;
-    QStringList m_lines;
-    QStringList m_markers;
-    QVector<QByteArray> m_blobs;
+    ReportContent m_content;
 };

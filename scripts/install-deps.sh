@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    qtbase5-dev qtdeclarative5-dev
+    qtbase5-dev qtdeclarative5-dev zlib1g-dev
     # lupdate and lrelease for the translations; Qt's own French texts.
     qttools5-dev qttools5-dev-tools qttranslations5-l10n
     xvfb xauth

@@ -21,6 +21,7 @@ private slots:
     void messageLine();
     void reportContainer();
     void blobsFromSeveralThreadsKeepTheirMarkers();
+    void reportWhileBlobsArrive();
     void reportFileNames_data();
     void reportFileNames();
     void reportWithoutDesktopFolder();
@@ -28,6 +29,10 @@ private slots:
 private:
     static QString lastLine() { return CheckLogger::instance()->logText().section('\n', -1); }
     static QJsonObject decodedReport(const QByteArray &file);
+    static QByteArray blobFor(const QString &marker);
+    static void verifyPairs(const QJsonArray &binaries);
+    static QList<QFuture<void>> addBlobsFromThreads(int threads, int blobsPerThread,
+                                                    const QString &prefix);
     QString desktop() const { return m_home.path() + "/Desktop"; }
 
     // A "%1" in the Desktop path must stay part of the path in every report name.
@@ -112,35 +117,67 @@ void TestCheckLogger::reportContainer()
     QVERIFY(CheckLogger::instance()->logText().endsWith("before the report"));
 }
 
-void TestCheckLogger::blobsFromSeveralThreadsKeepTheirMarkers()
+QByteArray TestCheckLogger::blobFor(const QString &marker)
 {
-    const int threads = 8;
-    const int blobsPerThread = 200;
-    auto blobFor = [](const QString &marker) {
-        QByteArray data = marker.toLatin1();
-        data.append('\0');
-        data.append(QByteArray(marker.size() * 7, char(0xA5)));
-        return data;
-    };
-    QList<QFuture<void>> running;
-    for (int t = 0; t < threads; ++t) {
-        running.append(QtConcurrent::run([t, blobFor] {
-            for (int n = 0; n < blobsPerThread; ++n) {
-                const QString marker = QStringLiteral("DATA_RECEIVED_%1_%2").arg(t).arg(n);
-                CheckLogger::instance()->addBinaryData(blobFor(marker), marker);
-            }
-        }));
-    }
-    for (QFuture<void> &future : running)
-        future.waitForFinished();
+    QByteArray data = marker.toLatin1();
+    data.append('\0');
+    data.append(QByteArray(marker.size() * 7, char(0xA5)));
+    return data;
+}
 
-    const QJsonArray binaries =
-        decodedReport(CheckLogger::instance()->reportData()).value("binaries").toArray();
-    QCOMPARE(binaries.size(), threads * blobsPerThread);
+void TestCheckLogger::verifyPairs(const QJsonArray &binaries)
+{
     for (const QJsonValue &entry : binaries) {
         const QString marker = entry["marker"].toString();
         QCOMPARE(QByteArray::fromBase64(entry["data"].toString().toLatin1()), blobFor(marker));
     }
+}
+
+QList<QFuture<void>> TestCheckLogger::addBlobsFromThreads(int threads, int blobsPerThread,
+                                                          const QString &prefix)
+{
+    QList<QFuture<void>> running;
+    for (int t = 0; t < threads; ++t) {
+        running.append(QtConcurrent::run([=] {
+            for (int n = 0; n < blobsPerThread; ++n) {
+                const QString marker = QStringLiteral("%1_%2_%3").arg(prefix).arg(t).arg(n);
+                CheckLogger::instance()->addBinaryData(blobFor(marker), marker);
+            }
+        }));
+    }
+    return running;
+}
+
+void TestCheckLogger::blobsFromSeveralThreadsKeepTheirMarkers()
+{
+    const int threads = 8;
+    const int blobsPerThread = 200;
+    const int before =
+        decodedReport(CheckLogger::instance()->reportData()).value("binaries").toArray().size();
+    for (QFuture<void> &future : addBlobsFromThreads(threads, blobsPerThread, "DATA_RECEIVED"))
+        future.waitForFinished();
+
+    const QJsonArray binaries =
+        decodedReport(CheckLogger::instance()->reportData()).value("binaries").toArray();
+    QCOMPARE(binaries.size(), before + threads * blobsPerThread);
+    verifyPairs(binaries);
+}
+
+void TestCheckLogger::reportWhileBlobsArrive()
+{
+    QList<QFuture<void>> running = addBlobsFromThreads(4, 300, "DATA_WRITTEN");
+    // Reports taken while the blocks arrive hold whole pairs and every line
+    // logged before them.
+    for (int report = 0; report < 5; ++report) {
+        qDebug() << "report" << report << "while blocks arrive";
+        const QJsonObject decoded = decodedReport(CheckLogger::instance()->reportData());
+        QVERIFY(decoded.value("report").toString().contains(
+            QStringLiteral("report %1 while blocks arrive").arg(report)));
+        verifyPairs(decoded.value("binaries").toArray());
+    }
+    for (QFuture<void> &future : running)
+        future.waitForFinished();
+    verifyPairs(decodedReport(CheckLogger::instance()->reportData()).value("binaries").toArray());
 }
 
 void TestCheckLogger::reportFileNames_data()
