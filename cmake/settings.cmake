@@ -18,8 +18,13 @@ if(WIN32)
     set(_tarvik_dnssd_default "${TARVIK_WINDOWS_DNSSD_LIBRARY}")
 else()
     set(_tarvik_visa_default "visa")
-    # tools/lanvisa, where the package installs it (see packaging/CMakeLists.txt).
-    set(_tarvik_bundled_visa_default "../lib/tarvik/libvisa.so")
+    # tools/lanvisa, where the package installs it (see packaging/CMakeLists.txt):
+    # the private folder of the package under the multiarch library folder.
+    if(CMAKE_LIBRARY_ARCHITECTURE)
+        set(_tarvik_bundled_visa_default "../lib/${CMAKE_LIBRARY_ARCHITECTURE}/tarvik/libvisa.so")
+    else()
+        set(_tarvik_bundled_visa_default "../lib/tarvik/libvisa.so")
+    endif()
     set(_tarvik_dnssd_default "libdns_sd.so.1")
 endif()
 set(TARVIK_VISA_LIBRARY "${_tarvik_visa_default}" CACHE STRING "VISA library loaded at run time")
