@@ -25,7 +25,7 @@ fail() {
 
 cleanup() {
     if $installed; then
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq tarvik >/dev/null || true
+        "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tarvik >/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -36,6 +36,7 @@ if dpkg-query -W -f='${Status}' tarvik 2>/dev/null | grep -q "install ok install
 fi
 
 echo "package-test: building the package"
+cmake --build "$build" --target tarvik tarvik_core lanvisa reportreader testfilesealer >/dev/null
 rm -f "$build"/tarvik_*.deb
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 debs=("$build"/tarvik_*.deb)
@@ -49,7 +50,7 @@ private=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\.\(/.*\)/libtarv
 [ -n "$private" ] || fail "the package has no libtarvik_core.so"
 
 echo "package-test: installing"
-(cd "$build" && DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" \
+(cd "$build" && "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "./$(basename "$deb")" >"$work/install.log" 2>&1) \
     || { cat "$work/install.log"; fail "apt-get install"; }
 installed=true
@@ -109,7 +110,7 @@ else
 fi
 
 echo "package-test: removing"
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq tarvik >"$work/remove.log" 2>&1 \
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tarvik >"$work/remove.log" 2>&1 \
     || { cat "$work/remove.log"; fail "apt-get remove"; }
 installed=false
 # Nothing of it stays behind, not even in dpkg's records (no conffiles, no
