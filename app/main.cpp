@@ -1,3 +1,4 @@
+#include "app/cancelatpage.h"
 #include "app/checklogger.h"
 #include "app/translations.h"
 #include "discovery/dnssdlibrary.h"
@@ -22,5 +23,11 @@ int main(int argc, char *argv[])
         qWarning() << "Bonjour is not installed!";
 
     CheckWizard wizard;
+    // Only for the package check: documented in the README.
+    bool cancelAtPageSet = false;
+    const int cancelAtPage =
+        qEnvironmentVariableIntValue("TARVIK_CANCEL_AT_PAGE", &cancelAtPageSet);
+    if (cancelAtPageSet)
+        new CancelAtPage(&wizard, cancelAtPage);
     return wizard.exec();
 }

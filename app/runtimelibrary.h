@@ -10,18 +10,29 @@
 // resolveFunctions() and wrap each one with call(). A wrapper whose function
 // did not resolve logs so and answers the function's failure value without
 // calling anything.
+//
+// A binding may name a fallback: a library of the same interface that serves
+// only when the named one cannot be loaded (for example one shipped with the
+// program, which must never shadow one the user installed).
 class RuntimeLibrary
 {
 public:
-    explicit RuntimeLibrary(const QString &libraryName);
+    explicit RuntimeLibrary(const QString &libraryName, const QString &fallbackName = QString());
     virtual ~RuntimeLibrary();
     RuntimeLibrary(const RuntimeLibrary &) = delete;
     RuntimeLibrary &operator=(const RuntimeLibrary &) = delete;
 
-    // True once the library is loaded. The first success resolves the entry
-    // points; later calls answer at once and log nothing. A failed load logs
-    // the loader's error and is tried again on the next call.
+    // True once the library, or else its fallback, is loaded. The first
+    // success resolves the entry points; later calls answer at once and log
+    // nothing. Each failed attempt logs the loader's error and is tried again
+    // on the next call; a fallback that serves is logged.
     bool load();
+
+    // The file that serves once load() succeeded, as the loader was given
+    // it; empty before.
+    QString loadedFileName() const;
+    // True when the fallback serves.
+    bool fallbackServes() const;
 
 protected:
     template <typename Fn>
@@ -77,9 +88,13 @@ protected:
     }
 
 private:
+    bool loadFile(const QString &fileName);
+
     QString m_libraryName;
+    QString m_fallbackName;
     // Created on the first load(); deleting it at exit leaves the library
     // mapped, as sessions may still be closed by other destructors.
     QLibrary *m_library = nullptr;
     bool m_loaded = false;
+    bool m_fallbackServes = false;
 };

@@ -13,6 +13,9 @@ packages=(
     # namespaces; the system's daemon must not start and announce on the LAN.
     avahi-daemon avahi-utils dbus
     python3 python3-pyvisa-py lxi-tools iproute2 openssl
+    # The Debian package (cpack, dpkg-shlibdeps, the desktop entry's check)
+    # and the Windows compile check.
+    dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix
 )
 
 missing=()

@@ -2,13 +2,35 @@
 
 #include <tarvikconfig.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+// The LAN VISA library shipped with the program, if this build ships one; a
+// relative setting is taken from the program's folder, so the package works
+// under any prefix.
+QString bundledVisaLibrary()
+{
+    const QString setting = QString::fromUtf8(TarvikConfig::BundledVisaLibrary);
+    if (setting.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(setting));
+}
+
+}  // namespace
+
 VisaLibrary *VisaLibrary::instance()
 {
-    static VisaLibrary library(QString::fromUtf8(TarvikConfig::VisaLibraryName));
+    static VisaLibrary library(QString::fromUtf8(TarvikConfig::VisaLibraryName),
+                               bundledVisaLibrary());
     return &library;
 }
 
-VisaLibrary::VisaLibrary(const QString &libraryName) : RuntimeLibrary(libraryName) {}
+VisaLibrary::VisaLibrary(const QString &libraryName, const QString &bundledName)
+    : RuntimeLibrary(libraryName, bundledName)
+{
+}
 
 void VisaLibrary::resolveFunctions()
 {

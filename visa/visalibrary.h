@@ -10,17 +10,24 @@
 // export answers VI_ERROR_NSUP_OPER, so callers never go on with output
 // arguments that were not written.
 //
+// A vendor's VISA always wins: the library shipped with the program (a VISA
+// for LAN instruments) serves only when the one named by the build settings
+// cannot be loaded.
+//
 // load() runs on the GUI thread before any VISA traffic; the entry points are
 // written only there, once, and only read afterwards (also from worker
 // threads), so the binding needs no lock.
 class VisaLibrary : public RuntimeLibrary
 {
 public:
-    // The process-wide binding for the library named by the build settings.
+    // The process-wide binding for the library named by the build settings,
+    // with the bundled library of the build settings as its fallback. The
+    // first call needs the application object.
     static VisaLibrary *instance();
 
-    // A binding for any library name or path that QLibrary accepts.
-    explicit VisaLibrary(const QString &libraryName);
+    // A binding for any library name or path that QLibrary accepts, and an
+    // optional library that serves when that one cannot be loaded.
+    explicit VisaLibrary(const QString &libraryName, const QString &bundledName = QString());
 
     ViStatus viOpenDefaultRM(ViSession *vi);
     ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViFindList *vi, ViUInt32 *retCnt,

@@ -20,9 +20,27 @@ PageVisa::~PageVisa() = default;
 
 void PageVisa::initializePage()
 {
-    const bool available = VisaLibrary::instance()->load();
+    VisaLibrary *visa = VisaLibrary::instance();
+    const bool available = visa->load();
+    if (available)
+        showServingLibrary(*visa);
     m_ui->stackedWidget->setCurrentIndex(available ? VisaFoundPanel : VisaMissingPanel);
     emit completeChanged();
+}
+
+void PageVisa::showServingLibrary(const VisaLibrary &visa)
+{
+    const QString file = visa.loadedFileName();
+    if (visa.fallbackServes()) {
+        qDebug() << "VISA library in use:" << file << "(bundled LAN VISA, no vendor VISA found)";
+        m_ui->labelLibrary->setText(
+            tr("No vendor VISA runtime was found, so Tarvik's own LAN VISA library serves: it "
+               "reaches DSOs over the network only (%1).")
+                .arg(file));
+    } else {
+        qDebug() << "VISA library in use:" << file;
+        m_ui->labelLibrary->setText(tr("VISA library in use: %1").arg(file));
+    }
 }
 
 bool PageVisa::isComplete() const

@@ -7,9 +7,11 @@
 namespace Ui {
 class PageVisa;
 }
+class VisaLibrary;
 
 // Tells the user whether a VISA runtime is installed. Without one no DSO can
-// be reached, so the page then stays incomplete for good.
+// be reached, so the page then stays incomplete for good. It names the
+// library that serves, and says so when it is the bundled LAN VISA library.
 class PageVisa : public CheckWizardPage
 {
     Q_OBJECT
@@ -23,5 +25,7 @@ public:
     int nextId() const override;
 
 private:
+    void showServingLibrary(const VisaLibrary &visa);
+
     std::unique_ptr<Ui::PageVisa> m_ui;
 };

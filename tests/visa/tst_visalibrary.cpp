@@ -68,6 +68,8 @@ private slots:
     void missingLibraryBecomesLoadable();
     void secondLoadAnswersAtOnce();
     void missingFunctionIsReportedAndFails();
+    void bundledLibraryServesOnlyWithoutVendor_data();
+    void bundledLibraryServesOnlyWithoutVendor();
     void wrappersPassThrough_data();
     void wrappersPassThrough();
     void unresolvedWrapperFails_data();
@@ -130,6 +132,59 @@ void TestVisaLibrary::missingFunctionIsReportedAndFails()
     QCOMPARE(log.lines(), QStringList{"Function viReadSTB not resolved in library"});
     QCOMPARE(library.viClear(3), VI_SUCCESS);
     QCOMPARE(lastCallOf(FAKEVISA_WITHOUT_VIREADSTB), "viClear 3");
+}
+
+void TestVisaLibrary::bundledLibraryServesOnlyWithoutVendor_data()
+{
+    QTest::addColumn<bool>("vendorInstalled");
+    QTest::addColumn<bool>("bundledInstalled");
+
+    QTest::newRow("vendor wins over bundled") << true << true;
+    QTest::newRow("vendor without bundled") << true << false;
+    QTest::newRow("bundled without vendor") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+// The vendor's library is the complete fake, the bundled one the fake without
+// viReadSTB, so the log tells which one was resolved.
+void TestVisaLibrary::bundledLibraryServesOnlyWithoutVendor()
+{
+    QFETCH(bool, vendorInstalled);
+    QFETCH(bool, bundledInstalled);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString vendor = dir.filePath("libvendorvisa.so");
+    const QString bundled = dir.filePath("lib/tarvik/libvisa.so");
+    QVERIFY(QDir(dir.path()).mkpath("lib/tarvik"));
+    if (vendorInstalled)
+        QVERIFY(QFile::copy(FAKEVISA_FULL, vendor));
+    if (bundledInstalled)
+        QVERIFY(QFile::copy(FAKEVISA_WITHOUT_VIREADSTB, bundled));
+    VisaLibrary library(vendor, bundled);
+
+    LogCapture log;
+    QCOMPARE(library.load(), vendorInstalled || bundledInstalled);
+    if (vendorInstalled) {
+        QCOMPARE(library.loadedFileName(), vendor);
+        QVERIFY(!library.fallbackServes());
+        QCOMPARE(log.lines(), QStringList());
+        return;
+    }
+    // Each failed attempt names its file; a bundled library that serves says so.
+    QVERIFY2(log.lines().value(0).contains("libvendorvisa"), qPrintable(log.lines().join('\n')));
+    if (!bundledInstalled) {
+        QCOMPARE(log.lines().size(), 2);
+        QVERIFY2(log.lines().at(1).contains(bundled), qPrintable(log.lines().at(1)));
+        QVERIFY(library.loadedFileName().isEmpty());
+        return;
+    }
+    QCOMPARE(library.loadedFileName(), bundled);
+    QVERIFY(library.fallbackServes());
+    QCOMPARE(
+        log.lines().mid(1),
+        (QStringList{QString("Library \"%1\" is not available, using \"%2\"").arg(vendor, bundled),
+                     "Unable to resolve function viReadSTB"}));
 }
 
 // One row per wrapper: the call and the arguments the library must receive.

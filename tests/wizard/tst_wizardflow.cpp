@@ -1,12 +1,14 @@
 // A run through the wizard with a VISA library present, driven through its
-// buttons: the VISA page lets the user on, the DSO choice waits for a
-// selection, and a DSO of no known vendor family without a test file goes
-// straight to the report page, whose Finish ends the wizard with 1.
+// buttons: the VISA page names the library and lets the user on, the DSO
+// choice waits for a selection, and a DSO of no known vendor family without a
+// test file goes straight to the report page, whose Finish ends the wizard
+// with 1.
 
 #include "tests/wizard/wizarddriver.h"
 #include "wizard/checkwizard.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,6 +35,9 @@ void TestWizardFlow::unknownVendorWithoutFileEndsOnReportPage()
     QVERIFY(WizardDriver::next(wizard, CheckWizard::UpdatePage));
     QVERIFY(WizardDriver::next(wizard, CheckWizard::VisaPage));
     QCOMPARE(WizardDriver::panelOf(wizard.currentPage()), 0);
+    // The library found on the library path serves, not the bundled one.
+    QCOMPARE(wizard.currentPage()->findChild<QLabel *>("labelLibrary")->text(),
+             QStringLiteral("VISA library in use: libvisa.so"));
     QVERIFY(next->isEnabled());
 
     QVERIFY(WizardDriver::next(wizard, CheckWizard::ChooseDsoPage));
