@@ -419,6 +419,14 @@
         <source>Checking VISA</source>
         <translation>Vérification de VISA</translation>
     </message>
+    <message>
+        <source>No vendor VISA runtime was found, so Tarvik&apos;s own LAN VISA library serves: it reaches DSOs over the network only (%1).</source>
+        <translation>Aucun runtime VISA de constructeur n&apos;a été trouvé : la bibliothèque VISA LAN de Tarvik est utilisée. Elle n&apos;atteint que les DSO du réseau (%1).</translation>
+    </message>
+    <message>
+        <source>VISA library in use: %1</source>
+        <translation>Bibliothèque VISA utilisée : %1</translation>
+    </message>
 </context>
 <context>
     <name>WidgetDiscoverDso</name>

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QJSEngine>
 #include <QJsonDocument>
@@ -197,6 +198,12 @@ int PageConfFile::nextId() const
 
 int PageConfFile::readTestFile(QString path, QJsonObject &file)
 {
+    // A device may never end, and a named pipe blocks its opener until a
+    // writer comes: only plain files are read.
+    if (!QFileInfo(path).isFile()) {
+        qWarning() << "Can't read file: " << path << "(not a plain file)";
+        return NotValid;
+    }
     QFile input(path);
     if (!input.open(QIODevice::ReadOnly)) {
         qWarning() << "Can't read file: " << path;

@@ -29,6 +29,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char Address[] = "127.0.0.90";
@@ -63,6 +65,7 @@ enum class Change {
     HugeClaim,      // a length field claiming 1.75 GiB
     Missing,        // no file at the path
     EndlessDevice,  // a device file that never ends instead
+    Fifo,           // a named pipe that nobody writes to instead
 };
 
 QJsonObject contentOf(const QByteArray &file)
@@ -82,6 +85,7 @@ QByteArray changed(const QByteArray &file, Change change)
         case Change::None:
         case Change::Missing:
         case Change::EndlessDevice:
+        case Change::Fifo:
             return file;
         case Change::Member:
             object.insert("comment", "changed");
@@ -204,6 +208,10 @@ QString TestPageConfFile::makeFile(const QJsonObject &members, const QString &sc
     }
     if (change == Change::EndlessDevice)
         return QStringLiteral("/dev/zero");
+    if (change == Change::Fifo) {
+        const QString fifo = stem + ".fifo";
+        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
+    }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
     file.write(bytes);
@@ -291,8 +299,10 @@ void TestPageConfFile::readTestFile_data()
                                << QStringList{"JSON parse error "};
     QTest::newRow("length field of 1.75 GiB")
         << current << Matching << Change::HugeClaim << invalid << QStringList{"JSON parse error "};
+    QTest::newRow("named pipe") << current << Matching << Change::Fifo << invalid
+                                << QStringList{"Can't read file: "};
     QTest::newRow("endless device file") << current << Matching << Change::EndlessDevice << invalid
-                                         << QStringList{"JSON parse error "};
+                                         << QStringList{"Can't read file: "};
     QTest::newRow("unreadable") << current << Matching << Change::Missing << invalid
                                 << QStringList{"Can't read file: "};
     QTest::newRow("no code") << current << QString() << Change::None << mismatch

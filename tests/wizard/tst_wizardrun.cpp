@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int RequestBoundMs = 60000;
-
 // One simulated DSO. A DSO of no known maker is tested through a test file
 // that carries its family's driver script.
 struct Dso
@@ -101,19 +99,6 @@ QImage pictureOf(const QByteArray &block)
     return QImage::fromData(block.mid(2 + qBound(0, digits, 9)));
 }
 
-bool isTestPage(int id)
-{
-    return id >= CheckWizard::TestSetupPage && id <= CheckWizard::TestScreendumpPage;
-}
-
-// What the user saw of one run.
-struct Run
-{
-    QHash<int, int> panels;  // the panel each test page ended on, by page id
-    QSize picture;           // the screenshot as shown; empty when none
-    QByteArray setup;        // the setup the download test kept
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(CheckWizard::PageId)
@@ -135,14 +120,8 @@ private slots:
 private:
     void dsoRows();
     bool startDso(const QString &family, const QString &identity, const QStringList &faults = {});
-    // From the first page to the test-file page, the DSO entered by address.
-    bool chooseDso(CheckWizard &wizard);
     // Accepts a test file that carries the script, its match_dso claiming the DSO.
     bool chooseTestFile(CheckWizard &wizard, const QString &script);
-    // Runs every test page; the user answers "No" with comment on rejectedPage.
-    // entered is told each test page as it is entered.
-    bool runTests(CheckWizard &wizard, Run &run, int rejectedPage = -1,
-                  const QString &comment = QString(), const std::function<void(int)> &entered = {});
     QStringList reports() const;
     // The single report written since `before`, read back; its log and blocks.
     bool readNewReport(const QStringList &before, QString &log, QDir &blocks);
@@ -174,31 +153,6 @@ bool TestWizardRun::startDso(const QString &family, const QString &identity,
     return m_bed.startInstrument(m_address, QStringList{QStringLiteral("--family"), family,
                                                         QStringLiteral("--idn"), identity} +
                                                 faults);
-}
-
-bool TestWizardRun::chooseDso(CheckWizard &wizard)
-{
-    if (!WizardDriver::next(wizard, CheckWizard::UpdatePage) ||
-        !WizardDriver::next(wizard, CheckWizard::VisaPage) ||
-        !WizardDriver::next(wizard, CheckWizard::ChooseDsoPage))
-        return false;
-
-    // The manual entry asks for the address in a dialog of its own.
-    const QString address = m_address;
-    WizardDriver::whenModalOpens([address](QWidget *dialog) {
-        const QStringList octets = address.split(QLatin1Char('.'));
-        const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
-        for (int i = 0; i < edits.size() && i < octets.size(); ++i)
-            edits[i]->setText(octets[i]);
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    });
-    QWizardPage *page = wizard.currentPage();
-    page->findChild<QAbstractButton *>(QStringLiteral("buttonManual"))->click();
-    auto *list = page->findChild<QListWidget *>(QStringLiteral("listWidget"));
-    if (!QTest::qWaitFor([list] { return list->count() == 1; }, RequestBoundMs))
-        return false;
-    list->setCurrentRow(0);
-    return WizardDriver::next(wizard, CheckWizard::ConfFilePage);
 }
 
 bool TestWizardRun::chooseTestFile(CheckWizard &wizard, const QString &script)
@@ -233,63 +187,6 @@ bool TestWizardRun::chooseTestFile(CheckWizard &wizard, const QString &script)
     return page->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->text() == path;
 }
 
-bool TestWizardRun::runTests(CheckWizard &wizard, Run &run, int rejectedPage,
-                             const QString &comment, const std::function<void(int)> &entered)
-{
-    QAbstractButton *next = wizard.button(QWizard::NextButton);
-    // The first test page is entered from the test-file page.
-    if (!WizardDriver::next(wizard, CheckWizard::TestSetupPage))
-        return false;
-    while (isTestPage(wizard.currentId())) {
-        const int id = wizard.currentId();
-        QWizardPage *page = wizard.currentPage();
-        if (entered)
-            entered(id);
-        // Entered: the request runs and Next waits for it.
-        if (WizardDriver::panelOf(page) != BusyPanel || next->isEnabled()) {
-            qWarning() << "page" << id << "did not wait for its request";
-            return false;
-        }
-        if (!QTest::qWaitFor([page] { return WizardDriver::panelOf(page) != BusyPanel; },
-                             RequestBoundMs)) {
-            qWarning() << "page" << id << "never left its busy panel";
-            return false;
-        }
-        const int panel = WizardDriver::panelOf(page);
-        run.panels.insert(id, panel);
-        auto *yes = page->findChild<QRadioButton *>(QStringLiteral("radioButtonYes"));
-        if (panel == ResultPanel && yes) {
-            if (next->isEnabled()) {
-                qWarning() << "page" << id << "let the user on without an answer";
-                return false;
-            }
-            if (id == rejectedPage) {
-                page->findChild<QRadioButton *>(QStringLiteral("radioButtonNo"))->click();
-                auto *edit = page->findChild<QPlainTextEdit *>();
-                const QStringList lines = comment.split(QLatin1Char('\n'));
-                for (int i = 0; i < lines.size(); ++i) {
-                    if (i > 0)
-                        QTest::keyClick(edit, Qt::Key_Return);
-                    QTest::keyClicks(edit, lines[i]);
-                }
-            } else {
-                yes->click();
-            }
-        }
-        if (id == CheckWizard::TestSetupPage)
-            run.setup = wizard.setupData();
-        if (auto *picture = page->findChild<QLabel *>(QStringLiteral("labelPicture")))
-            run.picture = picture->pixmap(Qt::ReturnByValue).size();
-        if (!next->isEnabled()) {
-            qWarning() << "page" << id << "keeps Next disabled";
-            return false;
-        }
-        next->click();
-    }
-    return wizard.currentId() == CheckWizard::FinishPage ||
-           wizard.currentId() == CheckWizard::FinishSendPage;
-}
-
 QStringList TestWizardRun::reports() const
 {
     const QDir desktop(m_home.filePath(QStringLiteral("Desktop")));
@@ -308,7 +205,7 @@ bool TestWizardRun::readNewReport(const QStringList &before, QString &log, QDir 
 
     QProcess reader;
     reader.start(QStringLiteral(REPORTREADER_PATH), {path});
-    if (!reader.waitForFinished(RequestBoundMs) || reader.exitCode() != 0)
+    if (!reader.waitForFinished(WizardDriver::RequestBoundMs) || reader.exitCode() != 0)
         return false;
     log = QString::fromUtf8(reader.readAllStandardOutput());
     blocks.setPath(folder);
@@ -349,11 +246,11 @@ void TestWizardRun::everyAnswerYes()
 
     CheckWizard wizard;
     wizard.show();
-    QVERIFY(chooseDso(wizard));
+    QVERIFY(WizardDriver::chooseDso(wizard, m_address));
     if (!fileScript.isEmpty())
         QVERIFY(chooseTestFile(wizard, fileScript));
-    Run run;
-    QVERIFY(runTests(wizard, run));
+    WizardDriver::Run run;
+    QVERIFY(WizardDriver::runTests(wizard, run));
 
     if (fileScript.isEmpty()) {
         for (int id : {CheckWizard::TestSetupPage, CheckWizard::TestSetupSendPage,
@@ -391,11 +288,11 @@ void TestWizardRun::oneAnswerNo()
 
     CheckWizard wizard;
     wizard.show();
-    QVERIFY(chooseDso(wizard));
+    QVERIFY(WizardDriver::chooseDso(wizard, m_address));
     if (!fileScript.isEmpty())
         QVERIFY(chooseTestFile(wizard, fileScript));
-    Run run;
-    QVERIFY(runTests(wizard, run, rejectedPage, comment));
+    WizardDriver::Run run;
+    QVERIFY(WizardDriver::runTests(wizard, run, rejectedPage, comment));
     QCOMPARE(wizard.currentId(), int(CheckWizard::FinishSendPage));
 
     QString log;
@@ -490,9 +387,9 @@ void TestWizardRun::faultsEndOnFailurePanels()
 
     CheckWizard wizard;
     wizard.show();
-    QVERIFY(chooseDso(wizard));
-    Run run;
-    QVERIFY(runTests(wizard, run, -1, QString(), [pid, silentFrom](int page) {
+    QVERIFY(WizardDriver::chooseDso(wizard, m_address));
+    WizardDriver::Run run;
+    QVERIFY(WizardDriver::runTests(wizard, run, -1, QString(), [pid, silentFrom](int page) {
         if (page == silentFrom)
             ::kill(pid, SIGSTOP);
     }));
@@ -516,7 +413,7 @@ void TestWizardRun::unknownMakerWithoutFileGoesToReport()
 
     CheckWizard wizard;
     wizard.show();
-    QVERIFY(chooseDso(wizard));
+    QVERIFY(WizardDriver::chooseDso(wizard, m_address));
     QVERIFY(WizardDriver::next(wizard, CheckWizard::FinishSendPage));
     QString log;
     QDir blocks;
