@@ -1,0 +1,295 @@
+// The test pages on their own, each entered as the wizard enters it, with a
+// driver script that answers without I/O: how values and pictures are shown,
+// what the verdicts log, when the upload page asks its question.
+
+#include "tests/common/instrumenttestbed.h"
+#include "tests/common/reportlog.h"
+#include "app/checklogger.h"
+#include "tests/wizard/wizarddriver.h"
+#include "visa/visadevice.h"
+#include "wizard/checkwizard.h"
+#include "wizard/testverdict.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// No instrument listens there: the session fails to open at once, and the
+// script below needs none.
+const char Address[] = "127.0.1.30";
+
+// A driver whose answers the test chooses: the measurements of both channels
+// (a missing one fails) and a screenshot of the given size.
+QString driverScript(const QString &channel1, const QString &channel2, const QSize &screen)
+{
+    QImage picture(screen, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const auto value = [](const QString &v) {
+        return v.isEmpty() ? QStringLiteral("(function () { throw new Error(\"no value\"); })()")
+                           : v;
+    };
+    return QStringLiteral(
+               "(function () {\n"
+               "function bytes(base64) {\n"
+               "  var text = QByteArray.createByteArray();\n"
+               "  text.append(base64);\n"
+               "  return QByteArray.fromBase64(text);\n"
+               "}\n"
+               "return {\n"
+               "  load_setup: function () { return bytes(\"U0VUVVA=\"); },\n"
+               "  send_setup: function (setup) {},\n"
+               "  get_measure: function (channel) {\n"
+               "    if (channel === 1) return %1;\n"
+               "    return %2;\n"
+               "  },\n"
+               "  get_screenshot: function () { return bytes(\"%3\"); }\n"
+               "};\n"
+               "})()")
+        .arg(value(channel1), value(channel2), QString::fromLatin1(png.toBase64()));
+}
+
+// Whether the debug messages follow one another among the messages.
+bool logsInARow(const QStringList &messages, const QStringList &expected)
+{
+    QStringList lines;
+    for (const QString &line : expected)
+        lines.append(QStringLiteral("DEBUG: ") + line);
+    const int first = messages.indexOf(lines.value(0));
+    return first >= 0 && messages.mid(first, lines.size()) == lines;
+}
+
+}  // namespace
+
+class TestTestPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void measurementsAreShownInGeneralFormat_data();
+    void measurementsAreShownInGeneralFormat();
+    void failedChannelShowsTheFailurePanel_data();
+    void failedChannelShowsTheFailurePanel();
+    void verdictsAreLogged_data();
+    void verdictsAreLogged();
+    void pictureIsReduced_data();
+    void pictureIsReduced();
+    void uploadQuestionWaitsForTheSettleTime();
+
+private:
+    // A wizard on page id whose device runs script; the page entered.
+    std::unique_ptr<CheckWizard> wizardAt(int id, const QString &script);
+
+    InstrumentTestBed m_bed;
+};
+
+void TestTestPages::initTestCase()
+{
+    // Pages log from the GUI thread, requests from worker threads.
+    CheckLogger::instance();
+    QVERIFY(m_bed.configure());
+}
+
+std::unique_ptr<CheckWizard> TestTestPages::wizardAt(int id, const QString &script)
+{
+    auto wizard = std::make_unique<CheckWizard>();
+    wizard->setDsoConfig({{"type", 1},
+                          {"manufacturer", "TEKTRONIX"},
+                          {"model", "MSO58LP"},
+                          {"ressource", QStringLiteral("TCPIP::%1::INSTR").arg(Address)}});
+    wizard->createVisaDevice();
+    VisaDevice *device = wizard->visaDevice();
+    QSignalSpy opened(device, &VisaDevice::connectedChanged);
+    if (!opened.wait(WizardDriver::RequestBoundMs))
+        return nullptr;
+    device->setScript(script);
+    // Shown the first time, the wizard enters its start page.
+    wizard->setStartId(id);
+    wizard->show();
+    return wizard->currentId() == id ? std::move(wizard) : nullptr;
+}
+
+void TestTestPages::measurementsAreShownInGeneralFormat_data()
+{
+    QTest::addColumn<QString>("channel1");
+    QTest::addColumn<QString>("channel2");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("small and large") << "0.0012345678"
+                                     << "1234567" << QStringList{"0.00123457", "1.23457e+06"};
+    QTest::newRow("whole and negative") << "2"
+                                        << "-0.000125" << QStringList{"2", "-0.000125"};
+    QTest::newRow("tiny") << "1e-07"
+                          << "-3.5e+20" << QStringList{"1e-07", "-3.5e+20"};
+}
+
+void TestTestPages::measurementsAreShownInGeneralFormat()
+{
+    QFETCH(QString, channel1);
+    QFETCH(QString, channel2);
+    QFETCH(QStringList, shown);
+
+    auto wizard = wizardAt(CheckWizard::TestMeasPage, driverScript(channel1, channel2, {8, 8}));
+    QVERIFY(wizard);
+    QWizardPage *page = wizard->currentPage();
+    QTRY_COMPARE(WizardDriver::panelOf(page), int(ResultPanel));
+    auto *tree = page->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Channel"));
+    QCOMPARE(tree->headerItem()->text(1), QStringLiteral("Value"));
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(tree->topLevelItem(row)->text(0), QStringLiteral("Channel %1").arg(row + 1));
+        QCOMPARE(tree->topLevelItem(row)->text(1), shown.at(row));
+    }
+}
+
+void TestTestPages::failedChannelShowsTheFailurePanel_data()
+{
+    QTest::addColumn<QString>("channel1");
+    QTest::addColumn<QString>("channel2");
+    QTest::addColumn<int>("rowsKept");
+
+    QTest::newRow("channel 1") << QString() << "2" << 0;
+    QTest::newRow("channel 2") << "1" << QString() << 1;
+}
+
+// Next becomes available on the failure panel; pressing it asks for a report
+// and the page logs nothing of its own.
+void TestTestPages::failedChannelShowsTheFailurePanel()
+{
+    QFETCH(QString, channel1);
+    QFETCH(QString, channel2);
+    QFETCH(int, rowsKept);
+
+    auto wizard = wizardAt(CheckWizard::TestMeasPage, driverScript(channel1, channel2, {8, 8}));
+    QVERIFY(wizard);
+    QWizardPage *page = wizard->currentPage();
+    QTRY_COMPARE(WizardDriver::panelOf(page), int(FailurePanel));
+    QCOMPARE(page->findChild<QTreeWidget *>()->topLevelItemCount(), rowsKept);
+
+    ReportLog log;
+    QVERIFY(WizardDriver::next(*wizard, CheckWizard::TestScreendumpPage));
+    QVERIFY(wizard->reportRequired());
+    QCOMPARE(log.count(QStringLiteral("DEBUG: DSO measurement, OK")), 0);
+    QCOMPARE(log.count(QStringLiteral("DEBUG: Comments:")), 0);
+}
+
+void TestTestPages::verdictsAreLogged_data()
+{
+    QTest::addColumn<int>("pageId");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("measurements, yes")
+        << int(CheckWizard::TestMeasPage) << true << "" << QStringList{"DSO measurement, OK"};
+    QTest::newRow("measurements, no without comment")
+        << int(CheckWizard::TestMeasPage) << false << ""
+        << QStringList{"Doing measurements from DSO failed.", "Comments:", "\"\""};
+    QTest::newRow("screenshot, yes")
+        << int(CheckWizard::TestScreendumpPage) << true << "" << QStringList{"DSO Screenshot, OK"};
+    QTest::newRow("screenshot, no")
+        << int(CheckWizard::TestScreendumpPage) << false << "grey \"lines\""
+        << QStringList{"Screenshot from DSO failed.", "Comments:", "\"grey \\\"lines\\\"\""};
+    QTest::newRow("upload, yes") << int(CheckWizard::TestSetupSendPage) << true << ""
+                                 << QStringList{"Setup send/received correctly"};
+    QTest::newRow("upload, no") << int(CheckWizard::TestSetupSendPage) << false << "trigger"
+                                << QStringList{"Sending back setup to DSO failed.",
+                                               "Comments:", "\"trigger\""};
+}
+
+// Next waits for an answer; the comment box follows "No" and keeps its text;
+// only a "No" asks for a report.
+void TestTestPages::verdictsAreLogged()
+{
+    QFETCH(int, pageId);
+    QFETCH(bool, yes);
+    QFETCH(QString, comment);
+    QFETCH(QStringList, logged);
+
+    auto wizard = wizardAt(pageId, driverScript("1", "2", {8, 8}));
+    QVERIFY(wizard);
+    QWizardPage *page = wizard->currentPage();
+    QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(page), int(ResultPanel),
+                              WizardDriver::RequestBoundMs);
+    QAbstractButton *next = wizard->button(QWizard::NextButton);
+    auto *yesButton = page->findChild<QRadioButton *>(QStringLiteral("radioButtonYes"));
+    auto *noButton = page->findChild<QRadioButton *>(QStringLiteral("radioButtonNo"));
+    auto *commentBox = page->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
+    QVERIFY(!next->isEnabled());
+    QVERIFY(!commentBox->isEnabled());
+
+    noButton->click();
+    QVERIFY(commentBox->isEnabled());
+    QVERIFY(next->isEnabled());
+    QTest::keyClicks(commentBox, comment);
+    if (yes) {
+        yesButton->click();
+        QVERIFY(!commentBox->isEnabled());
+        QCOMPARE(commentBox->toPlainText(), comment);
+    }
+
+    ReportLog log;
+    next->click();
+    QVERIFY2(logsInARow(log.messages(), logged), qPrintable(log.messages().join('\n')));
+    QCOMPARE(wizard->reportRequired(), !yes);
+}
+
+void TestTestPages::pictureIsReduced_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("shown");
+
+    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(267, 200);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QSize(355, 200);
+    // The last step scales to the height, so a wide picture ends wider.
+    QTest::newRow("2000 x 100") << QSize(2000, 100) << QSize(4000, 200);
+}
+
+void TestTestPages::pictureIsReduced()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, shown);
+
+    auto wizard = wizardAt(CheckWizard::TestScreendumpPage, driverScript("1", "2", screen));
+    QVERIFY(wizard);
+    QWizardPage *page = wizard->currentPage();
+    QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(page), int(ResultPanel),
+                              WizardDriver::RequestBoundMs);
+    QCOMPARE(
+        page->findChild<QLabel *>(QStringLiteral("labelPicture"))->pixmap(Qt::ReturnByValue).size(),
+        shown);
+}
+
+// An upload that ends at once still gives the DSO its settle time before the
+// question comes.
+void TestTestPages::uploadQuestionWaitsForTheSettleTime()
+{
+    auto wizard = wizardAt(CheckWizard::TestSetupSendPage, driverScript("1", "2", {8, 8}));
+    QVERIFY(wizard);
+    QElapsedTimer entered;
+    entered.start();
+    VisaDevice *device = wizard->visaDevice();
+    QWizardPage *page = wizard->currentPage();
+    QTRY_VERIFY(!device->inProgress());
+    // The page's clock started a moment before this one.
+    if (entered.elapsed() > 4500)
+        QSKIP("The upload took too long on this machine to tell.");
+    QCOMPARE(WizardDriver::panelOf(page), int(BusyPanel));
+    QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(page), int(ResultPanel),
+                              WizardDriver::RequestBoundMs);
+}
+
+QTEST_MAIN(TestTestPages)
+#include "tst_testpages.moc"
