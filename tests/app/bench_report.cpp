@@ -16,14 +16,12 @@
 // slows them alike.
 
 #include "app/checklogger.h"
+#include "tests/app/qtreport.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -202,15 +200,7 @@ qint64 compressAlone(const QByteArray &json)
 // The report as it was written before it was streamed. Returns the JSON bytes, or -1.
 qint64 writeWholeDocument(const ReportContent &content, const QString &path)
 {
-    QJsonArray binaries;
-    for (int i = 0; i < content.blobs.size(); ++i) {
-        binaries.append(QJsonObject{
-            {QStringLiteral("data"), QString::fromLatin1(content.blobs.at(i).toBase64())},
-            {QStringLiteral("marker"), content.markers.at(i)}});
-    }
-    const QJsonObject report{{QStringLiteral("report"), content.lines.join(QLatin1Char('\n'))},
-                             {QStringLiteral("binaries"), binaries}};
-    const QByteArray data = qCompress(QJsonDocument(report).toJson(QJsonDocument::Compact), 9);
+    const QByteArray data = qtReport(content);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush())
         return -1;

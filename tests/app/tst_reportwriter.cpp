@@ -1,9 +1,7 @@
 #include "app/reportwriter.h"
+#include "tests/app/qtreport.h"
 
 #include <QBuffer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 class TestReportWriter : public QObject
@@ -17,7 +15,6 @@ private slots:
     void refusedWriteFails();
 
 private:
-    static QByteArray qtReport(const ReportContent &content);
 };
 
 Q_DECLARE_METATYPE(ReportContent)
@@ -62,21 +59,6 @@ QByteArray noise(int size, quint32 seed)
 }
 
 }  // namespace
-
-// The report as it was written before streaming: the whole document built by
-// QJsonDocument, then compressed in one go.
-QByteArray TestReportWriter::qtReport(const ReportContent &content)
-{
-    QJsonArray binaries;
-    for (int i = 0; i < content.blobs.size(); ++i) {
-        binaries.append(QJsonObject{
-            {QStringLiteral("data"), QString::fromLatin1(content.blobs.at(i).toBase64())},
-            {QStringLiteral("marker"), content.markers.at(i)}});
-    }
-    const QJsonObject report{{QStringLiteral("report"), content.lines.join(QLatin1Char('\n'))},
-                             {QStringLiteral("binaries"), binaries}};
-    return qCompress(QJsonDocument(report).toJson(QJsonDocument::Compact), 9);
-}
 
 void TestReportWriter::sameBytesAsQtWriter_data()
 {

@@ -1,4 +1,5 @@
 #include "tests/common/logcapture.h"
+#include "tests/common/testpicture.h"
 
 #include "drivers/agilent.h"
 #include "drivers/lecroy.h"
@@ -6,7 +7,6 @@
 #include "drivers/tektronix.h"
 #include "drivers/vendorcontract.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTest>
 
@@ -39,17 +39,6 @@ private slots:
 namespace {
 
 const QString WrongAnswer = QStringLiteral("Wrong answer");
-
-QByteArray png(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 }  // namespace
 
@@ -124,7 +113,7 @@ void TestVendorAnswers::screenDumpHandling_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("logged");
 
-    const QByteArray image = png(QSize(32, 24));
+    const QByteArray image = pngPicture(QSize(32, 24));
     QTest::newRow("image") << true << image << true << QSize(32, 24)
                            << QStringList{
                                   QStringLiteral("received picture data:  %1").arg(image.size())};
@@ -201,7 +190,7 @@ void TestVendorAnswers::agilentScreenshot_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QByteArray>("image");
 
-    const QByteArray image = png(QSize(8, 6));
+    const QByteArray image = pngPicture(QSize(8, 6));
     const QByteArray length = QByteArray::number(image.size()).rightJustified(8, '0');
     QTest::newRow("#8 block") << "#8" + length + image + "\n" << image + "\n";
     QTest::newRow("PNG signature") << image << image;

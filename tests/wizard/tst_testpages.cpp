@@ -4,13 +4,13 @@
 
 #include "tests/common/instrumenttestbed.h"
 #include "tests/common/reportlog.h"
+#include "tests/common/testpicture.h"
 #include "app/checklogger.h"
 #include "tests/wizard/wizarddriver.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -28,12 +28,7 @@ const char Address[] = "127.0.1.30";
 // (a missing one fails) and a screenshot of the given size.
 QString driverScript(const QString &channel1, const QString &channel2, const QSize &screen)
 {
-    QImage picture(screen, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngPicture(screen, Qt::darkGreen);
     const auto value = [](const QString &v) {
         return v.isEmpty() ? QStringLiteral("(function () { throw new Error(\"no value\"); })()")
                            : v;
