@@ -147,6 +147,35 @@ void TestVisaJsByteArray::inPlaceMembers_data()
         << QByteArray("abcd") << "a.resize(1)" << QByteArray("a") << QStringList();
     QTest::newRow("truncate") << QByteArray("abcd") << "a.truncate(3)" << QByteArray("abc")
                               << QStringList();
+    // Sizes past the limit, or a negative reserve that Qt would take for a
+    // huge one, leave the array as it is instead of failing the allocation.
+    const auto refused = [](const char *member, qint64 size) {
+        return QStringList{QStringLiteral("%1 refused: an array of %2 bytes, more than %3")
+                               .arg(QLatin1String(member))
+                               .arg(size)
+                               .arg(VisaJsByteArray::MaxBytes)};
+    };
+    const qint64 pastLimit = VisaJsByteArray::MaxBytes + 1;
+    QTest::newRow("reserve of a negative size")
+        << QByteArray("ab") << "a.reserve(-2)" << QByteArray("ab") << QStringList();
+    QTest::newRow("reserve past the limit")
+        << QByteArray("ab") << QStringLiteral("a.reserve(%1)").arg(pastLimit) << QByteArray("ab")
+        << refused("reserve", pastLimit);
+    QTest::newRow("resize past the limit")
+        << QByteArray("ab") << QStringLiteral("a.resize(%1)").arg(pastLimit) << QByteArray("ab")
+        << refused("resize", pastLimit);
+    QTest::newRow("insert far past the end")
+        << QByteArray("ab") << QStringLiteral("a.insert(%1, 'x')").arg(VisaJsByteArray::MaxBytes)
+        << QByteArray("ab") << refused("insert", pastLimit);
+    QTest::newRow("append of a result past the limit")
+        << QByteArray("ab") << "a.append(a.repeated(200000000))" << QByteArray("ab")
+        << refused("repeated", 400000000);
+    QTest::newRow("justified past the limit")
+        << QByteArray("ab")
+        << QStringLiteral("a.append(a.leftJustified(%1)); a.append(a.rightJustified(%1, 42))")
+               .arg(pastLimit)
+        << QByteArray("ab")
+        << refused("leftJustified", pastLimit) + refused("rightJustified", pastLimit);
     QTest::newRow("reserve, build, squeeze")
         << QByteArray()
         << "a.reserve(1000); for (var i = 0; i < 3; ++i) a.append(48 + i); a.squeeze()"
