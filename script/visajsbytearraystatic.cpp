@@ -3,6 +3,7 @@
 #include "script/visajsbytearray.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJSEngine>
 
 namespace {
@@ -33,6 +34,15 @@ QByteArray bufferBytes(const QJSValue &data)
         return QByteArray();
     }
     const int length = buffer.property(QStringLiteral("byteLength")).toInt();
+    // A negative length is none (Qt would take it for a huge reservation).
+    if (length <= 0) {
+        return QByteArray();
+    }
+    if (length > VisaJsByteArray::MaxBytes) {
+        qWarning() << "fromJsBuffer refused: an array of" << length << "bytes, more than"
+                   << VisaJsByteArray::MaxBytes;
+        return QByteArray();
+    }
     QByteArray bytes;
     bytes.reserve(length);
     for (int i = 0; i < length; ++i) {

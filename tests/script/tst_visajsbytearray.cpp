@@ -176,6 +176,11 @@ void TestVisaJsByteArray::inPlaceMembers_data()
                .arg(pastLimit)
         << QByteArray("ab")
         << refused("leftJustified", pastLimit) + refused("rightJustified", pastLimit);
+    QTest::newRow("buffer past the limit")
+        << QByteArray("ab")
+        << QStringLiteral("a.append(QByteArray.fromJsBuffer({byteLength: %1, _bytes: [72]}))")
+               .arg(pastLimit)
+        << QByteArray("ab") << refused("fromJsBuffer", pastLimit);
     QTest::newRow("reserve, build, squeeze")
         << QByteArray()
         << "a.reserve(1000); for (var i = 0; i < 3; ++i) a.append(48 + i); a.squeeze()"
@@ -389,6 +394,8 @@ void TestVisaJsByteArray::factory_data()
         << "QByteArray.fromJsBuffer({byteLength: 3, _bytes: [72]})" << QByteArray("H\0\0", 3);
     QTest::newRow("fromJsBuffer stops at byteLength")
         << "QByteArray.fromJsBuffer({byteLength: 1, _bytes: [72, 105]})" << QByteArray("H");
+    QTest::newRow("fromJsBuffer of a negative byteLength")
+        << "QByteArray.fromJsBuffer({byteLength: -2, _bytes: [72]})" << QByteArray();
     QTest::newRow("fromJsBuffer without _bytes array")
         << "QByteArray.fromJsBuffer({byteLength: 2, _bytes: 'Hi'})" << QByteArray();
     QTest::newRow("fromJsBuffer without byteLength")
