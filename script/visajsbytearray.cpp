@@ -150,7 +150,9 @@ QJSValue VisaJsByteArray::leftJustified(int w, char fill, bool trun) const
 {
     if (!withinLimit(w, "leftJustified"))
         return wrapped(QByteArray());
-    return wrapped(m_bytes.leftJustified(w, fill, trun));
+    // Qt's padding arithmetic overflows for widths near the lowest int; a
+    // negative width pads nothing.
+    return wrapped(m_bytes.leftJustified(qMax(w, 0), fill, trun));
 }
 
 QJSValue VisaJsByteArray::leftJustified(int w, char fill) const
@@ -231,7 +233,9 @@ QJSValue VisaJsByteArray::rightJustified(int w, char fill, bool trun) const
 {
     if (!withinLimit(w, "rightJustified"))
         return wrapped(QByteArray());
-    return wrapped(m_bytes.rightJustified(w, fill, trun));
+    // Qt's padding arithmetic overflows for widths near the lowest int; a
+    // negative width pads nothing.
+    return wrapped(m_bytes.rightJustified(qMax(w, 0), fill, trun));
 }
 
 QJSValue VisaJsByteArray::rightJustified(int w, char fill) const

@@ -332,6 +332,10 @@ void TestVisaJsByteArray::newObjects_data()
         << QByteArray("abcd") << "a.leftJustified(2, 42)" << QByteArray("abcd");
     QTest::newRow("rightJustified")
         << QByteArray("ab") << "a.rightJustified(4)" << QByteArray("  ab");
+    QTest::newRow("leftJustified to the lowest width")
+        << QByteArray("ab") << "a.leftJustified(-2147483648)" << QByteArray("ab");
+    QTest::newRow("rightJustified cut to the lowest width")
+        << QByteArray("ab") << "a.rightJustified(-2147483648, 42, true)" << QByteArray();
     QTest::newRow("rightJustified fill")
         << QByteArray("7") << "a.rightJustified(3, 48)" << QByteArray("007");
     QTest::newRow("rightJustified cut")
