@@ -123,6 +123,10 @@ QJSValue VisaJsByteArrayStatic::number(qulonglong n) const
 
 QJSValue VisaJsByteArrayStatic::number(double n, char f, int prec) const
 {
+    if (prec > MaxPrecision) {
+        qWarning() << "number refused: precision" << prec << "is more than" << MaxPrecision;
+        return VisaJsByteArray::wrap(m_engine, QByteArray());
+    }
     return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, f, prec));
 }
 

@@ -181,6 +181,11 @@ void TestVisaJsByteArray::inPlaceMembers_data()
         << QStringLiteral("a.append(QByteArray.fromJsBuffer({byteLength: %1, _bytes: [72]}))")
                .arg(pastLimit)
         << QByteArray("ab") << refused("fromJsBuffer", pastLimit);
+    QTest::newRow("number of a precision past the limit")
+        << QByteArray("ab") << "a.append(QByteArray.number(1e300, 102, 2147483647))"
+        << QByteArray("ab")
+        << QStringList{QStringLiteral("number refused: precision 2147483647 is more than %1")
+                           .arg(VisaJsByteArrayStatic::MaxPrecision)};
     QTest::newRow("reserve, build, squeeze")
         << QByteArray()
         << "a.reserve(1000); for (var i = 0; i < 3; ++i) a.append(48 + i); a.squeeze()"
@@ -294,6 +299,9 @@ void TestVisaJsByteArray::scalarResults_data()
                                           << "number 0" << QStringList();
     QTest::newRow("toShort") << QByteArray("-7") << "a.toShort(10)"
                              << "number -7" << QStringList();
+    QTest::newRow("number of the smallest double at the precision limit")
+        << QByteArray() << "QByteArray.number(5e-324, 102, 1074).size()"
+        << "number 1076" << QStringList();
     QTest::newRow("toUShort") << QByteArray("40000") << "a.toUShort()"
                               << "number 40000" << QStringList();
 }
