@@ -56,6 +56,16 @@ QByteArray bufferBytes(const QJSValue &data)
 
 VisaJsByteArrayStatic::VisaJsByteArrayStatic(QJSEngine *engine) : m_engine(engine) {}
 
+template <typename Integer>
+QJSValue VisaJsByteArrayStatic::numberIn(Integer n, int base) const
+{
+    if (base < 2 || base > 36) {
+        qWarning() << "number refused: base" << base << "is not 2 to 36";
+        return VisaJsByteArray::wrap(m_engine, QByteArray());
+    }
+    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+}
+
 QJSValue VisaJsByteArrayStatic::createByteArray() const
 {
     return VisaJsByteArray::wrap(m_engine, QByteArray());
@@ -83,7 +93,7 @@ QJSValue VisaJsByteArrayStatic::fromJsBuffer(const QJSValue &data) const
 
 QJSValue VisaJsByteArrayStatic::number(int n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(int n) const
@@ -93,7 +103,7 @@ QJSValue VisaJsByteArrayStatic::number(int n) const
 
 QJSValue VisaJsByteArrayStatic::number(uint n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(uint n) const
@@ -103,7 +113,7 @@ QJSValue VisaJsByteArrayStatic::number(uint n) const
 
 QJSValue VisaJsByteArrayStatic::number(qlonglong n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(qlonglong n) const
@@ -113,7 +123,7 @@ QJSValue VisaJsByteArrayStatic::number(qlonglong n) const
 
 QJSValue VisaJsByteArrayStatic::number(qulonglong n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(qulonglong n) const

@@ -41,5 +41,10 @@ public:
     Q_INVOKABLE QJSValue number(double n) const;
 
 private:
+    // QByteArray::number in base; an empty array (logged) for a base other
+    // than 2 to 36, with which Qt writes past its buffer.
+    template <typename Integer>
+    QJSValue numberIn(Integer n, int base) const;
+
     QJSEngine *m_engine;
 };

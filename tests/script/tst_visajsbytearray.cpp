@@ -186,6 +186,13 @@ void TestVisaJsByteArray::inPlaceMembers_data()
         << QByteArray("ab")
         << QStringList{QStringLiteral("number refused: precision 2147483647 is more than %1")
                            .arg(VisaJsByteArrayStatic::MaxPrecision)};
+    // A number picks the double overload; a string reaches the integer ones.
+    for (int base : {-1, 0, 1, 37}) {
+        QTest::addRow("number in base %d", base)
+            << QByteArray("ab") << QStringLiteral("a.append(QByteArray.number('42', %1))").arg(base)
+            << QByteArray("ab")
+            << QStringList{QStringLiteral("number refused: base %1 is not 2 to 36").arg(base)};
+    }
     QTest::newRow("reserve, build, squeeze")
         << QByteArray()
         << "a.reserve(1000); for (var i = 0; i < 3; ++i) a.append(48 + i); a.squeeze()"
