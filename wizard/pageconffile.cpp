@@ -34,7 +34,7 @@ const QString ChecksumKey = QStringLiteral("checksum");
 // form or holds or claims more than the page accepts (decided before anything
 // is reserved for the content). Reads at most one byte past the limit, so a
 // device file or pipe chosen by mistake ends the reading too.
-QByteArray uncompressedContent(QFile &file)
+QByteArray uncompressedContent(QIODevice &file)
 {
     const qint64 limit = PageConfFile::MaxContentBytes;
     if (file.size() > limit)
@@ -202,28 +202,10 @@ int PageConfFile::readTestFile(QString path, QJsonObject &file)
         qWarning() << "Can't read file: " << path;
         return NotValid;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(uncompressedContent(input), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qWarning() << "JSON parse error " << parseError.errorString()
-                   << " at offset: " << parseError.offset;
-        return NotValid;
-    }
-    QJsonObject object = document.object();
-
-    // The version goes first: a newer file may be sealed in a newer way.
-    if (HalvUpdaterVersion::compare(object.value(QStringLiteral("tool_version")).toString(),
-                                    QString::fromLatin1(ToolInfo::Version)) > 0) {
-        qWarning() << "Conf file has a version greater than tool";
-        return ToolTooOld;
-    }
-
-    const QString stored = object.value(ChecksumKey).toString();
-    if (stored != sealOf(object)) {
-        qWarning() << "Checksum does not match";
-        return NotValid;
-    }
-    object.insert(ChecksumKey, QString::fromLatin1(TarvikConfig::TestFileMagic));
+    QJsonObject object;
+    const int content = readSealedContent(input, object);
+    if (content != Accepted)
+        return content;
 
     const QVariantHash dso = checkWizard()->dsoConfig();
     QJSEngine engine;
@@ -245,6 +227,34 @@ int PageConfFile::readTestFile(QString path, QJsonObject &file)
         return DsoMismatch;
     }
     file = object;
+    return Accepted;
+}
+
+int PageConfFile::readSealedContent(QIODevice &input, QJsonObject &object)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(uncompressedContent(input), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qWarning() << "JSON parse error " << parseError.errorString()
+                   << " at offset: " << parseError.offset;
+        return NotValid;
+    }
+    QJsonObject read = document.object();
+
+    // The version goes first: a newer file may be sealed in a newer way.
+    if (HalvUpdaterVersion::compare(read.value(QStringLiteral("tool_version")).toString(),
+                                    QString::fromLatin1(ToolInfo::Version)) > 0) {
+        qWarning() << "Conf file has a version greater than tool";
+        return ToolTooOld;
+    }
+
+    const QString stored = read.value(ChecksumKey).toString();
+    if (stored != sealOf(read)) {
+        qWarning() << "Checksum does not match";
+        return NotValid;
+    }
+    read.insert(ChecksumKey, QString::fromLatin1(TarvikConfig::TestFileMagic));
+    object = read;
     return Accepted;
 }
 
