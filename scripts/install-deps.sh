@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, every package that building, running and testing Tarvik needs.
+# Installs, on Debian 12, every package that building, running and testing Tarvik needs,
+# and the packages given as arguments.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,8 @@ packages=(
     avahi-daemon avahi-utils dbus
     python3 python3-pyvisa-py lxi-tools iproute2 openssl
 )
+# Callers that need more (scripts/fuzz.sh: clang) name the packages.
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
