@@ -35,7 +35,7 @@ for name in "$@"; do
         -artifact_prefix="$build/fuzz/findings/$name-" -print_final_stats=1 ${FUZZ_FLAGS:-} \
         "$found" "$root/fuzz/corpus/$name" 2>"$build/fuzz/$name.log" \
         || { tail -n 40 "$build/fuzz/$name.log"; exit 1; }
-    grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb)|cov: .*(DONE|INITED)" \
+    grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb)|(INITED|DONE) +cov:" \
         "$build/fuzz/$name.log" | tail -n 3
     echo "   $(($(date +%s) - start)) s"
 done
