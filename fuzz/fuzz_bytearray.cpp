@@ -2,6 +2,11 @@
 // arguments a script can pass (byte arrays, strings, numbers, other values;
 // every int). Its three sizes always agree, and the encodings it offers
 // decode back to its bytes through the script global QByteArray.
+//
+// Each array stays within VisaJsByteArray::MaxBytes, but all arrays of a
+// request live until its engine goes, and nothing bounds their sum: an input
+// stops once the arrays its steps may have made add up to 1 GiB, below the
+// fuzzer's memory limit.
 
 #include "fuzz/fuzzsupport.h"
 #include "script/visajsbytearray.h"
@@ -79,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QJSEngine engine;
     VisaJsByteArrayStatic factory(&engine);
     QJSValue current = factory.createByteArray();
-    for (int step = 0; step < 32 && input.remaining_bytes() > 0; ++step) {
+    qint64 held = 0;
+    constexpr qint64 MaxHeld = qint64(1) << 30;
+    for (int step = 0; step < 32 && input.remaining_bytes() > 0 && held < MaxHeld; ++step) {
         VisaJsByteArray &a = *VisaJsByteArray::fromScriptValue(current);
         QJSValue result;
         switch (input.ConsumeIntegralInRange(0, 40)) {
@@ -233,6 +240,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 break;
         }
         require(a.count() == a.bytes().size() && a.length() == a.count() && a.size() == a.count());
+        // A step leaves at most four times the array in new objects (its
+        // percent encoding and that decoded), and its result.
+        held += 4 * qint64(a.bytes().capacity());
+        if (const VisaJsByteArray *made = VisaJsByteArray::fromScriptValue(result))
+            held += made->bytes().capacity();
         if (!result.isUndefined() && input.ConsumeBool())
             current = result;
     }
