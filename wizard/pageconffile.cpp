@@ -33,13 +33,14 @@ const QString ChecksumKey = QStringLiteral("checksum");
 // The content of a test file, or nothing when the file is not in qCompress
 // form or holds or claims more than the page accepts (decided before anything
 // is reserved for the content). Reads at most one byte past the limit, so a
-// device file or pipe chosen by mistake ends the reading too.
+// device file or pipe chosen by mistake ends the reading too; a plain file
+// only as far as it is long (Qt reserves what a read may take).
 QByteArray uncompressedContent(QIODevice &file)
 {
     const qint64 limit = PageConfFile::MaxContentBytes;
     if (file.size() > limit)
         return QByteArray();
-    const QByteArray bytes = file.read(limit + 1);
+    const QByteArray bytes = file.read((file.isSequential() ? limit : file.size()) + 1);
     if (bytes.size() > limit)
         return QByteArray();
     if (bytes.size() >= 4 && qFromBigEndian<quint32>(bytes.constData()) > quint32(limit))
