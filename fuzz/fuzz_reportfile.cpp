@@ -4,6 +4,7 @@
 // the extracted blocks are distinct, stay inside the folder and are no hidden files.
 
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/qtjsonleak.h"
 #include "reportfile.h"
 
 #include <QSet>

@@ -5,6 +5,7 @@
 // for a newer tool version) and read back with its members unchanged.
 
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/qtjsonleak.h"
 #include "update/halvupdaterversion.h"
 #include "wizard/pageconffile.h"
 
