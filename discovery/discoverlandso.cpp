@@ -89,6 +89,13 @@ void DiscoverLanDso::startDiscovery()
     m_timer->start(DiscoveryWindowMs);
 }
 
+qint32 DiscoverLanDso::announcedPort(const QByteArray &answer)
+{
+    if (answer.size() < PortFieldLength)
+        return 0;
+    return qFromBigEndian<qint32>(answer.constData() + answer.size() - PortFieldLength);
+}
+
 void DiscoverLanDso::readPendingDatagrams()
 {
     while (m_socket->hasPendingDatagrams()) {
@@ -103,9 +110,7 @@ void DiscoverLanDso::readPendingDatagrams()
             answer << "dropped: shorter than 4 bytes";
             continue;
         }
-        // In a GETPORT reply the last word is the port of the asked program.
-        const qint32 port =
-            qFromBigEndian<qint32>(data.constData() + data.size() - PortFieldLength);
+        const qint32 port = announcedPort(data);
         if (port == 0) {
             answer << "dropped: port 0";
         } else if (port < 0) {

@@ -29,6 +29,11 @@ public:
     // arrival; duplicates are removed at each timeout of the window.
     const QStringList &maybeDso() const { return m_maybeDso; }
 
+    // What an answer to the broadcast announces: its last 4 bytes as a
+    // big-endian signed number (in a GETPORT reply the port of the asked
+    // program), 0 when it is shorter. Its sender is taken when this is positive.
+    static qint32 announcedPort(const QByteArray &answer);
+
 public slots:
     // Empties the list, broadcasts and opens a 3000 ms window; ignored while
     // a window is open.

@@ -40,6 +40,14 @@ bool VisaJsByteArray::bytesOf(const QJSValue &value, const char *failureMessage,
     return true;
 }
 
+bool VisaJsByteArray::withinLimit(qint64 size, const char *member)
+{
+    if (size <= MaxBytes)
+        return true;
+    qWarning() << member << "refused: an array of" << size << "bytes, more than" << MaxBytes;
+    return false;
+}
+
 QJSValue VisaJsByteArray::wrapped(const QByteArray &bytes) const
 {
     return wrap(m_engine, bytes);
@@ -48,7 +56,8 @@ QJSValue VisaJsByteArray::wrapped(const QByteArray &bytes) const
 void VisaJsByteArray::append(const QJSValue &v)
 {
     QByteArray bytes;
-    if (bytesOf(v, "Faile to append QJSValue", &bytes)) {
+    if (bytesOf(v, "Faile to append QJSValue", &bytes) &&
+        withinLimit(qint64(m_bytes.size()) + bytes.size(), "append")) {
         m_bytes.append(bytes);
     }
 }
@@ -101,7 +110,9 @@ int VisaJsByteArray::indexOf(char c) const
 void VisaJsByteArray::insert(int i, const QJSValue &v)
 {
     QByteArray bytes;
-    if (bytesOf(v, "Faile to insert QJSValue", &bytes)) {
+    // Inserting past the end pads with spaces up to i.
+    if (bytesOf(v, "Faile to insert QJSValue", &bytes) &&
+        withinLimit(qMax<qint64>(m_bytes.size(), i) + bytes.size(), "insert")) {
         m_bytes.insert(i, bytes);
     }
 }
@@ -137,7 +148,11 @@ QJSValue VisaJsByteArray::left(int len) const
 
 QJSValue VisaJsByteArray::leftJustified(int w, char fill, bool trun) const
 {
-    return wrapped(m_bytes.leftJustified(w, fill, trun));
+    if (!withinLimit(w, "leftJustified"))
+        return wrapped(QByteArray());
+    // Qt's padding arithmetic overflows for widths near the lowest int; a
+    // negative width pads nothing.
+    return wrapped(m_bytes.leftJustified(qMax(w, 0), fill, trun));
 }
 
 QJSValue VisaJsByteArray::leftJustified(int w, char fill) const
@@ -168,7 +183,8 @@ QJSValue VisaJsByteArray::mid(int pos) const
 void VisaJsByteArray::prepend(const QJSValue &v)
 {
     QByteArray bytes;
-    if (bytesOf(v, "Faile to prepend QJSValue", &bytes)) {
+    if (bytesOf(v, "Faile to prepend QJSValue", &bytes) &&
+        withinLimit(qint64(m_bytes.size()) + bytes.size(), "prepend")) {
         m_bytes.prepend(bytes);
     }
 }
@@ -190,17 +206,22 @@ void VisaJsByteArray::remove(int pos, int len)
 
 QJSValue VisaJsByteArray::repeated(int times) const
 {
+    if (!withinLimit(qint64(m_bytes.size()) * qMax(times, 0), "repeated"))
+        return wrapped(QByteArray());
     return wrapped(m_bytes.repeated(times));
 }
 
 void VisaJsByteArray::reserve(int size)
 {
-    m_bytes.reserve(size);
+    // Qt takes a negative size for a huge one; there is nothing to reserve.
+    if (size > 0 && withinLimit(size, "reserve"))
+        m_bytes.reserve(size);
 }
 
 void VisaJsByteArray::resize(int size)
 {
-    m_bytes.resize(size);
+    if (withinLimit(size, "resize"))
+        m_bytes.resize(size);
 }
 
 QJSValue VisaJsByteArray::right(int len) const
@@ -210,7 +231,11 @@ QJSValue VisaJsByteArray::right(int len) const
 
 QJSValue VisaJsByteArray::rightJustified(int w, char fill, bool trun) const
 {
-    return wrapped(m_bytes.rightJustified(w, fill, trun));
+    if (!withinLimit(w, "rightJustified"))
+        return wrapped(QByteArray());
+    // Qt's padding arithmetic overflows for widths near the lowest int; a
+    // negative width pads nothing.
+    return wrapped(m_bytes.rightJustified(qMax(w, 0), fill, trun));
 }
 
 QJSValue VisaJsByteArray::rightJustified(int w, char fill) const

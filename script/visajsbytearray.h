@@ -18,6 +18,13 @@ class VisaJsByteArray : public QObject
     Q_OBJECT
 
 public:
+    // The largest array a member makes or reserves room for, as large as the
+    // largest answer a device read takes. A member that would go past it
+    // leaves the array unchanged (or returns an empty new one) and logs the
+    // refusal: only a runaway script asks for more, and the allocation would
+    // end the process.
+    static constexpr qint64 MaxBytes = 256 * 1024 * 1024;
+
     // Copies bytes (implicitly shared: changing the object never changes the
     // caller's array).
     VisaJsByteArray(const QByteArray &bytes, QJSEngine *engine);
@@ -104,6 +111,8 @@ private:
     // The bytes of a script value by the rule above; logs failureMessage and
     // returns false for a value that has none.
     static bool bytesOf(const QJSValue &value, const char *failureMessage, QByteArray *bytes);
+    // Whether member may make an array of size bytes; logs the refusal when not.
+    static bool withinLimit(qint64 size, const char *member);
     QJSValue wrapped(const QByteArray &bytes) const;
 
     QByteArray m_bytes;

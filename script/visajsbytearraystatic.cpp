@@ -3,6 +3,7 @@
 #include "script/visajsbytearray.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJSEngine>
 
 namespace {
@@ -33,6 +34,15 @@ QByteArray bufferBytes(const QJSValue &data)
         return QByteArray();
     }
     const int length = buffer.property(QStringLiteral("byteLength")).toInt();
+    // A negative length is none (Qt would take it for a huge reservation).
+    if (length <= 0) {
+        return QByteArray();
+    }
+    if (length > VisaJsByteArray::MaxBytes) {
+        qWarning() << "fromJsBuffer refused: an array of" << length << "bytes, more than"
+                   << VisaJsByteArray::MaxBytes;
+        return QByteArray();
+    }
     QByteArray bytes;
     bytes.reserve(length);
     for (int i = 0; i < length; ++i) {
@@ -45,6 +55,16 @@ QByteArray bufferBytes(const QJSValue &data)
 }  // namespace
 
 VisaJsByteArrayStatic::VisaJsByteArrayStatic(QJSEngine *engine) : m_engine(engine) {}
+
+template <typename Integer>
+QJSValue VisaJsByteArrayStatic::numberIn(Integer n, int base) const
+{
+    if (base < 2 || base > 36) {
+        qWarning() << "number refused: base" << base << "is not 2 to 36";
+        return VisaJsByteArray::wrap(m_engine, QByteArray());
+    }
+    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+}
 
 QJSValue VisaJsByteArrayStatic::createByteArray() const
 {
@@ -73,7 +93,7 @@ QJSValue VisaJsByteArrayStatic::fromJsBuffer(const QJSValue &data) const
 
 QJSValue VisaJsByteArrayStatic::number(int n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(int n) const
@@ -83,7 +103,7 @@ QJSValue VisaJsByteArrayStatic::number(int n) const
 
 QJSValue VisaJsByteArrayStatic::number(uint n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(uint n) const
@@ -93,7 +113,7 @@ QJSValue VisaJsByteArrayStatic::number(uint n) const
 
 QJSValue VisaJsByteArrayStatic::number(qlonglong n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(qlonglong n) const
@@ -103,7 +123,7 @@ QJSValue VisaJsByteArrayStatic::number(qlonglong n) const
 
 QJSValue VisaJsByteArrayStatic::number(qulonglong n, int base) const
 {
-    return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, base));
+    return numberIn(n, base);
 }
 
 QJSValue VisaJsByteArrayStatic::number(qulonglong n) const
@@ -113,6 +133,10 @@ QJSValue VisaJsByteArrayStatic::number(qulonglong n) const
 
 QJSValue VisaJsByteArrayStatic::number(double n, char f, int prec) const
 {
+    if (prec > MaxPrecision) {
+        qWarning() << "number refused: precision" << prec << "is more than" << MaxPrecision;
+        return VisaJsByteArray::wrap(m_engine, QByteArray());
+    }
     return VisaJsByteArray::wrap(m_engine, QByteArray::number(n, f, prec));
 }
 

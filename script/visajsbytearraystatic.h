@@ -32,10 +32,19 @@ public:
     Q_INVOKABLE QJSValue number(qlonglong n) const;
     Q_INVOKABLE QJSValue number(qulonglong n, int base) const;
     Q_INVOKABLE QJSValue number(qulonglong n) const;
+    // Every double's exact decimal form ends within this many fraction
+    // digits; a larger precision is refused (logged, an empty array), as Qt
+    // would spend minutes on it.
+    static constexpr int MaxPrecision = 1074;
     Q_INVOKABLE QJSValue number(double n, char f, int prec) const;
     Q_INVOKABLE QJSValue number(double n, char f) const;
     Q_INVOKABLE QJSValue number(double n) const;
 
 private:
+    // QByteArray::number in base; an empty array (logged) for a base other
+    // than 2 to 36, with which Qt writes past its buffer.
+    template <typename Integer>
+    QJSValue numberIn(Integer n, int base) const;
+
     QJSEngine *m_engine;
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, every package that building, running and testing Tarvik needs.
+# Installs, on Debian 12, every package that building, running and testing Tarvik needs,
+# and the packages given as arguments.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,8 @@ packages=(
     # and the Windows compile check.
     dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix
 )
+# Callers that need more (scripts/fuzz.sh: clang) name the packages.
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

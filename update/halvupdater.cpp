@@ -247,26 +247,9 @@ void HalvUpdater::xmlFeedDownloadFinished()
 
 void HalvUpdater::parseFeed()
 {
-    QString appType;
-    QString hwType;
-    bool inRoot = false;
-    while (!m_xml.atEnd()) {
-        if (m_xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QStringRef name = m_xml.name();
-        const QXmlStreamAttributes attributes = m_xml.attributes();
-        if (name == QLatin1String("halv")) {
-            inRoot = true;
-        } else if (name == QLatin1String("product") && inRoot) {
-            if (attributes.hasAttribute(QLatin1String("apptype")))
-                appType = attributes.value(QLatin1String("apptype")).toString();
-            if (attributes.hasAttribute(QLatin1String("hwtype")))
-                hwType = attributes.value(QLatin1String("hwtype")).toString();
-        } else if (name == QLatin1String("version_info") && appType == m_productName &&
-                   hwType == m_productHwtype) {
-            const HalvUpdaterVersion offered{attributes.value(QLatin1String("version")).toString(),
-                                             attributes.value(QLatin1String("url")).toString(),
-                                             attributes.value(QLatin1String("sha1")).toString()};
+    HalvUpdaterVersion offered;
+    switch (HalvUpdaterVersion::findInFeed(m_xml, m_productName, m_productHwtype, offered)) {
+        case HalvUpdaterVersion::FeedEntry::Found:
             if (HalvUpdaterVersion::compare(offered.version, m_currentVersion) <= 0) {
                 qDebug() << "Already up to date";
                 emit upToDate();
@@ -275,16 +258,16 @@ void HalvUpdater::parseFeed()
                 emit updateFound(offered);
             }
             return;
-        }
+        case HalvUpdaterVersion::FeedEntry::Broken:
+            qWarning() << "Failed to parse xml file";
+            emit checkFailed();
+            return;
+        case HalvUpdaterVersion::FeedEntry::Missing:
+            qDebug() << "No update found for product " << m_productName << " and hardware "
+                     << m_productHwtype;
+            emit upToDate();
+            return;
     }
-    if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-        qWarning() << "Failed to parse xml file";
-        emit checkFailed();
-        return;
-    }
-    qDebug() << "No update found for product " << m_productName << " and hardware "
-             << m_productHwtype;
-    emit upToDate();
 }
 
 void HalvUpdater::authenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator)

@@ -265,16 +265,21 @@ QStringList VisaDevice::openSession(VisaDevice *device, ViSession &resourceManag
         visa->viClose(instrument);
         return {};
     }
-    const QString text = identityText(answer);
-    QStringList identity = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
-    if (identity.size() <= 3) {
-        qWarning() << "Failed to parse *IDN? answer, \"" << text << "\". aborting";
+    QStringList identity = identityFields(answer);
+    if (identity.isEmpty()) {
+        qWarning() << "Failed to parse *IDN? answer, \"" << identityText(answer) << "\". aborting";
         visa->viClose(resourceManager);
         visa->viClose(instrument);
         return {};
     }
     identity.append(interfaceDescription(instrument, resource));
     return identity;
+}
+
+QStringList VisaDevice::identityFields(const QByteArray &answer)
+{
+    const QStringList fields = identityText(answer).split(QLatin1Char(','), Qt::KeepEmptyParts);
+    return fields.size() > 3 ? fields : QStringList();
 }
 
 QString VisaDevice::describeBlock(const QByteArray &bytes, const char *markerPattern)

@@ -121,6 +121,10 @@ public:
     // case it has closed what it opened. device performs and numbers the I/O.
     static QStringList openSession(VisaDevice *device, ViSession &resourceManager,
                                    ViSession &instrument, const QString &resource);
+    // The identity fields of an "*IDN?" answer (at least four, split at
+    // commas, echo and surrounding white space removed), or an empty list
+    // when the answer is no identity.
+    static QStringList identityFields(const QByteArray &answer);
 
     // Blocking I/O for worker threads. write sends one block exactly as given
     // (no terminator added); read collects one whole answer, terminator

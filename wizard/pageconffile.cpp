@@ -34,13 +34,14 @@ const QString ChecksumKey = QStringLiteral("checksum");
 // The content of a test file, or nothing when the file is not in qCompress
 // form or holds or claims more than the page accepts (decided before anything
 // is reserved for the content). Reads at most one byte past the limit, so a
-// device file or pipe chosen by mistake ends the reading too.
-QByteArray uncompressedContent(QFile &file)
+// device file or pipe chosen by mistake ends the reading too; a plain file
+// only as far as it is long (Qt reserves what a read may take).
+QByteArray uncompressedContent(QIODevice &file)
 {
     const qint64 limit = PageConfFile::MaxContentBytes;
     if (file.size() > limit)
         return QByteArray();
-    const QByteArray bytes = file.read(limit + 1);
+    const QByteArray bytes = file.read((file.isSequential() ? limit : file.size()) + 1);
     if (bytes.size() > limit)
         return QByteArray();
     if (bytes.size() >= 4 && qFromBigEndian<quint32>(bytes.constData()) > quint32(limit))
@@ -209,28 +210,10 @@ int PageConfFile::readTestFile(QString path, QJsonObject &file)
         qWarning() << "Can't read file: " << path;
         return NotValid;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(uncompressedContent(input), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qWarning() << "JSON parse error " << parseError.errorString()
-                   << " at offset: " << parseError.offset;
-        return NotValid;
-    }
-    QJsonObject object = document.object();
-
-    // The version goes first: a newer file may be sealed in a newer way.
-    if (HalvUpdaterVersion::compare(object.value(QStringLiteral("tool_version")).toString(),
-                                    QString::fromLatin1(ToolInfo::Version)) > 0) {
-        qWarning() << "Conf file has a version greater than tool";
-        return ToolTooOld;
-    }
-
-    const QString stored = object.value(ChecksumKey).toString();
-    if (stored != sealOf(object)) {
-        qWarning() << "Checksum does not match";
-        return NotValid;
-    }
-    object.insert(ChecksumKey, QString::fromLatin1(TarvikConfig::TestFileMagic));
+    QJsonObject object;
+    const int content = readSealedContent(input, object);
+    if (content != Accepted)
+        return content;
 
     const QVariantHash dso = checkWizard()->dsoConfig();
     QJSEngine engine;
@@ -252,6 +235,34 @@ int PageConfFile::readTestFile(QString path, QJsonObject &file)
         return DsoMismatch;
     }
     file = object;
+    return Accepted;
+}
+
+int PageConfFile::readSealedContent(QIODevice &input, QJsonObject &object)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(uncompressedContent(input), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qWarning() << "JSON parse error " << parseError.errorString()
+                   << " at offset: " << parseError.offset;
+        return NotValid;
+    }
+    QJsonObject read = document.object();
+
+    // The version goes first: a newer file may be sealed in a newer way.
+    if (HalvUpdaterVersion::compare(read.value(QStringLiteral("tool_version")).toString(),
+                                    QString::fromLatin1(ToolInfo::Version)) > 0) {
+        qWarning() << "Conf file has a version greater than tool";
+        return ToolTooOld;
+    }
+
+    const QString stored = read.value(ChecksumKey).toString();
+    if (stored != sealOf(read)) {
+        qWarning() << "Checksum does not match";
+        return NotValid;
+    }
+    read.insert(ChecksumKey, QString::fromLatin1(TarvikConfig::TestFileMagic));
+    object = read;
     return Accepted;
 }
 

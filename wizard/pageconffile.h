@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QIODevice;
 class QJSEngine;
 
 namespace Ui {
@@ -51,6 +52,11 @@ public:
     // stores the checked object (its "checksum" then holds the magic) in file.
     // Every refusal is logged with its cause.
     int readTestFile(QString path, QJsonObject &file);
+
+    // The checks of readTestFile before the script runs: the qCompress
+    // container, the JSON object, the tool version and the seal. On Accepted
+    // object holds the file's object with the magic as its "checksum".
+    static int readSealedContent(QIODevice &input, QJsonObject &object);
 
     // Runs functionName of a test file's script in engine, after the core API
     // script, with the globals console and QByteArray (no VISA: the script

@@ -23,10 +23,15 @@
 #include <type_traits>
 #include <vector>
 
+// What an operation does; a reply is played only to an operation of its kind,
+// so a host named like a service gets no resolve reply.
+enum class OperationKind { Browse, Resolve, Query };
+
 // One operation handed out while serving. The subject names it for the test:
 // the browsed type, the resolved service name or the queried host.
 struct DNSServiceRefOpaque
 {
+    OperationKind kind;
     std::string subject;
     // The call that started it, as the call record shows it.
     std::string startCall;
@@ -53,12 +58,13 @@ bool isOperation(DNSServiceRef ref)
 
 // Starts an operation, or fails with the result the test chose.
 template <typename Callback>
-DNSServiceErrorType start(DNSServiceRef *sdRef, const char *subject, Callback callback,
-                          void *context)
+DNSServiceErrorType start(DNSServiceRef *sdRef, OperationKind kind, const char *subject,
+                          Callback callback, void *context)
 {
     if (nextResult != 0)
         return DNSServiceErrorType(nextResult);
     auto *operation = new DNSServiceRefOpaque;
+    operation->kind = kind;
     operation->subject = subject ? subject : "";
     operation->callback = reinterpret_cast<void *>(callback);
     operation->context = context;
@@ -75,19 +81,21 @@ DNSServiceErrorType start(DNSServiceRef *sdRef, const char *subject, Callback ca
     return kDNSServiceErr_NoError;
 }
 
-// The newest live operation about subject, or null.
-DNSServiceRef newest(const char *subject)
+// The newest live operation about subject (of that kind when one is given),
+// or null.
+DNSServiceRef newest(const char *subject, const OperationKind *kind = nullptr)
 {
     for (auto it = operations.rbegin(); it != operations.rend(); ++it)
-        if ((*it)->subject == subject)
+        if ((*it)->subject == subject && (!kind || (*it)->kind == *kind))
             return *it;
     return nullptr;
 }
 
 template <typename Callback>
-int script(const char *subject, std::function<void(Callback, DNSServiceRef)> reply)
+int script(OperationKind kind, const char *subject,
+           std::function<void(Callback, DNSServiceRef)> reply)
 {
-    DNSServiceRef operation = newest(subject);
+    DNSServiceRef operation = newest(subject, &kind);
     if (!operation || operation->serviceEnd < 0)
         return 0;
     operation->replies.push_back([reply](DNSServiceRef ref) {
@@ -159,13 +167,13 @@ int fakeDnsSdLiveOperations(const char *subject)
 }
 
 // The scripting functions answer 1 when the reply is queued on the newest
-// live operation about the subject, 0 when there is none.
+// live operation of its kind about the subject, 0 when there is none.
 int fakeDnsSdBrowseReply(const char *browsedType, DNSServiceFlags flags,
                          DNSServiceErrorType errorCode, const char *serviceName,
                          const char *regtype, const char *replyDomain)
 {
     return script<DNSServiceBrowseReply>(
-        browsedType,
+        OperationKind::Browse, browsedType,
         [=, name = std::string(serviceName), type = std::string(regtype),
          domain = std::string(replyDomain)](DNSServiceBrowseReply callback, DNSServiceRef ref) {
             callback(ref, flags, 0, errorCode, name.c_str(), type.c_str(), domain.c_str(),
@@ -179,7 +187,7 @@ int fakeDnsSdResolveReply(const char *serviceName, DNSServiceErrorType errorCode
 {
     const std::uint16_t networkPort = std::uint16_t((port >> 8) | (port << 8));
     return script<DNSServiceResolveReply>(
-        serviceName,
+        OperationKind::Resolve, serviceName,
         [=, host = std::string(hostTarget)](DNSServiceResolveReply callback, DNSServiceRef ref) {
             const unsigned char emptyText[1] = {0};
             callback(ref, 0, 0, errorCode, "fullname", host.c_str(), networkPort, 1, emptyText,
@@ -192,8 +200,9 @@ int fakeDnsSdQueryReply(const char *hostTarget, DNSServiceErrorType errorCode, s
 {
     const auto *bytes = static_cast<const unsigned char *>(rdata);
     return script<DNSServiceQueryRecordReply>(
-        hostTarget, [=, data = std::vector<unsigned char>(bytes, bytes + rdlen)](
-                        DNSServiceQueryRecordReply callback, DNSServiceRef ref) {
+        OperationKind::Query, hostTarget,
+        [=, data = std::vector<unsigned char>(bytes, bytes + rdlen)](
+            DNSServiceQueryRecordReply callback, DNSServiceRef ref) {
             callback(ref, kDNSServiceFlagsAdd, 0, errorCode, ref->subject.c_str(), rrtype,
                      kDNSServiceClass_IN, rdlen, data.data(), 120, ref->context);
         });
@@ -308,7 +317,7 @@ DNSServiceErrorType DNSSD_API DNSServiceBrowse(DNSServiceRef *sdRef, DNSServiceF
                                            regtype, domain, callBack, context);
     FakeCallRecord::record("DNSServiceBrowse", sdRef, flags, interfaceIndex, regtype, domain,
                            callBack, context);
-    return start(sdRef, regtype, callBack, context);
+    return start(sdRef, OperationKind::Browse, regtype, callBack, context);
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceResolve(DNSServiceRef *sdRef, DNSServiceFlags flags,
@@ -321,7 +330,7 @@ DNSServiceErrorType DNSSD_API DNSServiceResolve(DNSServiceRef *sdRef, DNSService
                                            regtype, domain, callBack, context);
     FakeCallRecord::record("DNSServiceResolve", sdRef, flags, interfaceIndex, name, regtype, domain,
                            callBack, context);
-    return start(sdRef, name, callBack, context);
+    return start(sdRef, OperationKind::Resolve, name, callBack, context);
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceQueryRecord(
@@ -333,7 +342,7 @@ DNSServiceErrorType DNSSD_API DNSServiceQueryRecord(
                                            fullname, rrtype, rrclass, callBack, context);
     FakeCallRecord::record("DNSServiceQueryRecord", sdRef, flags, interfaceIndex, fullname, rrtype,
                            rrclass, callBack, context);
-    return start(sdRef, fullname, callBack, context);
+    return start(sdRef, OperationKind::Query, fullname, callBack, context);
 }
 
 DNSServiceErrorType DNSSD_API DNSServiceGetAddrInfo(DNSServiceRef *sdRef, DNSServiceFlags flags,

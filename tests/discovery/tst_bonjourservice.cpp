@@ -56,6 +56,7 @@ private slots:
     void resolveFailures();
     void laterResolveReplyReplacesTheQuery();
     void resolverReleasesOnDestruction();
+    void fakeRepliesOnlyToTheirOwnKind();
 };
 
 void TestBonjourService::recordTypesTravelInVariants()
@@ -401,6 +402,28 @@ void TestBonjourService::resolverReleasesOnDestruction()
     QTRY_COMPARE(fake.liveOperations(), 2);
     delete resolver;
     QCOMPARE(fake.liveOperations(), 0);
+}
+
+// The fake plays a reply only to an operation of its kind: a service named
+// like the host of an earlier resolve gets no address record in its
+// resolve callback (the DNS-SD fuzz target found that it did).
+void TestBonjourService::fakeRepliesOnlyToTheirOwnKind()
+{
+    FakeDnsSd fake(FAKEDNSSD_FULL);
+    BonjourServiceResolver resolver(nullptr, fake.library());
+    QSignalSpy resolved(&resolver, &BonjourServiceResolver::bonjourRecordResolved);
+    resolver.resolve(scope);
+    QVERIFY(fake.resolveReply("Scope A", "Scope B", 5025));
+    QTRY_COMPARE(fake.liveOperations("Scope B"), 1);
+    QVERIFY(fake.queryReply("Scope B", kDNSServiceType_A, bytes({192, 0, 2, 10})));
+    QVERIFY(resolved.wait());
+    QTRY_COMPARE(fake.liveOperations(), 0);
+
+    resolver.resolve(otherScope);
+    QCOMPARE(fake.liveOperations("Scope B"), 1);
+    QVERIFY(!fake.queryReply("Scope B", kDNSServiceType_A, bytes({192, 0, 2, 11})));
+    QVERIFY(fake.resolveReply("Scope B", "scope-b.local.", 5025));
+    QTRY_COMPARE(fake.liveOperations("scope-b.local."), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBonjourService)

@@ -147,6 +147,52 @@ void TestVisaJsByteArray::inPlaceMembers_data()
         << QByteArray("abcd") << "a.resize(1)" << QByteArray("a") << QStringList();
     QTest::newRow("truncate") << QByteArray("abcd") << "a.truncate(3)" << QByteArray("abc")
                               << QStringList();
+    // Sizes past the limit, or a negative reserve that Qt would take for a
+    // huge one, leave the array as it is instead of failing the allocation.
+    const auto refused = [](const char *member, qint64 size) {
+        return QStringList{QStringLiteral("%1 refused: an array of %2 bytes, more than %3")
+                               .arg(QLatin1String(member))
+                               .arg(size)
+                               .arg(VisaJsByteArray::MaxBytes)};
+    };
+    const qint64 pastLimit = VisaJsByteArray::MaxBytes + 1;
+    QTest::newRow("reserve of a negative size")
+        << QByteArray("ab") << "a.reserve(-2)" << QByteArray("ab") << QStringList();
+    QTest::newRow("reserve past the limit")
+        << QByteArray("ab") << QStringLiteral("a.reserve(%1)").arg(pastLimit) << QByteArray("ab")
+        << refused("reserve", pastLimit);
+    QTest::newRow("resize past the limit")
+        << QByteArray("ab") << QStringLiteral("a.resize(%1)").arg(pastLimit) << QByteArray("ab")
+        << refused("resize", pastLimit);
+    QTest::newRow("insert far past the end")
+        << QByteArray("ab") << QStringLiteral("a.insert(%1, 'x')").arg(VisaJsByteArray::MaxBytes)
+        << QByteArray("ab") << refused("insert", pastLimit);
+    QTest::newRow("append of a result past the limit")
+        << QByteArray("ab") << "a.append(a.repeated(200000000))" << QByteArray("ab")
+        << refused("repeated", 400000000);
+    QTest::newRow("justified past the limit")
+        << QByteArray("ab")
+        << QStringLiteral("a.append(a.leftJustified(%1)); a.append(a.rightJustified(%1, 42))")
+               .arg(pastLimit)
+        << QByteArray("ab")
+        << refused("leftJustified", pastLimit) + refused("rightJustified", pastLimit);
+    QTest::newRow("buffer past the limit")
+        << QByteArray("ab")
+        << QStringLiteral("a.append(QByteArray.fromJsBuffer({byteLength: %1, _bytes: [72]}))")
+               .arg(pastLimit)
+        << QByteArray("ab") << refused("fromJsBuffer", pastLimit);
+    QTest::newRow("number of a precision past the limit")
+        << QByteArray("ab") << "a.append(QByteArray.number(1e300, 102, 2147483647))"
+        << QByteArray("ab")
+        << QStringList{QStringLiteral("number refused: precision 2147483647 is more than %1")
+                           .arg(VisaJsByteArrayStatic::MaxPrecision)};
+    // A number picks the double overload; a string reaches the integer ones.
+    for (int base : {-1, 0, 1, 37}) {
+        QTest::addRow("number in base %d", base)
+            << QByteArray("ab") << QStringLiteral("a.append(QByteArray.number('42', %1))").arg(base)
+            << QByteArray("ab")
+            << QStringList{QStringLiteral("number refused: base %1 is not 2 to 36").arg(base)};
+    }
     QTest::newRow("reserve, build, squeeze")
         << QByteArray()
         << "a.reserve(1000); for (var i = 0; i < 3; ++i) a.append(48 + i); a.squeeze()"
@@ -260,6 +306,9 @@ void TestVisaJsByteArray::scalarResults_data()
                                           << "number 0" << QStringList();
     QTest::newRow("toShort") << QByteArray("-7") << "a.toShort(10)"
                              << "number -7" << QStringList();
+    QTest::newRow("number of the smallest double at the precision limit")
+        << QByteArray() << "QByteArray.number(5e-324, 102, 1074).size()"
+        << "number 1076" << QStringList();
     QTest::newRow("toUShort") << QByteArray("40000") << "a.toUShort()"
                               << "number 40000" << QStringList();
 }
@@ -298,6 +347,10 @@ void TestVisaJsByteArray::newObjects_data()
         << QByteArray("abcd") << "a.leftJustified(2, 42)" << QByteArray("abcd");
     QTest::newRow("rightJustified")
         << QByteArray("ab") << "a.rightJustified(4)" << QByteArray("  ab");
+    QTest::newRow("leftJustified to the lowest width")
+        << QByteArray("ab") << "a.leftJustified(-2147483648)" << QByteArray("ab");
+    QTest::newRow("rightJustified cut to the lowest width")
+        << QByteArray("ab") << "a.rightJustified(-2147483648, 42, true)" << QByteArray();
     QTest::newRow("rightJustified fill")
         << QByteArray("7") << "a.rightJustified(3, 48)" << QByteArray("007");
     QTest::newRow("rightJustified cut")
@@ -360,6 +413,8 @@ void TestVisaJsByteArray::factory_data()
         << "QByteArray.fromJsBuffer({byteLength: 3, _bytes: [72]})" << QByteArray("H\0\0", 3);
     QTest::newRow("fromJsBuffer stops at byteLength")
         << "QByteArray.fromJsBuffer({byteLength: 1, _bytes: [72, 105]})" << QByteArray("H");
+    QTest::newRow("fromJsBuffer of a negative byteLength")
+        << "QByteArray.fromJsBuffer({byteLength: -2, _bytes: [72]})" << QByteArray();
     QTest::newRow("fromJsBuffer without _bytes array")
         << "QByteArray.fromJsBuffer({byteLength: 2, _bytes: 'Hi'})" << QByteArray();
     QTest::newRow("fromJsBuffer without byteLength")

@@ -9,6 +9,9 @@
 
 namespace {
 
+// VISA hands names back in buffers of 256 bytes.
+constexpr std::size_t longestName = 255;
+
 std::string upper(std::string_view text)
 {
     std::string out(text);
@@ -57,7 +60,12 @@ bool split(std::string_view text, std::vector<std::string_view> &fields)
         }
     }
     fields.push_back(text.substr(start));
-    return std::none_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); });
+    // A ":" at either end of a field would be taken into the field: "a:::b"
+    // and "a::b:" would then each name a resource that its own expanded form
+    // does not name again.
+    return std::none_of(fields.begin(), fields.end(), [](std::string_view f) {
+        return f.empty() || f.front() == ':' || f.back() == ':';
+    });
 }
 
 struct InterfaceKeyword
@@ -91,7 +99,7 @@ std::string joined(const std::vector<std::string_view> &fields)
 bool ResourceName::parse(std::string_view text, ResourceName &name)
 {
     std::vector<std::string_view> fields;
-    if (text.empty() || text.size() > 255 || !split(text, fields)) {
+    if (text.empty() || text.size() > longestName || !split(text, fields)) {
         return false;
     }
     const std::string head = upper(fields.front());
@@ -174,6 +182,10 @@ bool ResourceName::parse(std::string_view text, ResourceName &name)
     body.insert(body.begin(), prefix);
     body.push_back(parsed.resourceClass);
     parsed.expanded = joined(body);
+    // A longer expanded name would be cut and then name another resource.
+    if (parsed.expanded.size() > longestName) {
+        return false;
+    }
     name = parsed;
     return true;
 }

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 
@@ -102,12 +101,22 @@ QString extension(const QByteArray &data)
 
 QStringList fileNames(const QVector<Block> &blocks)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
     QSet<QString> taken;
     QStringList names;
     for (const Block &block : blocks) {
+        // Character by character: a regular expression does not match at all
+        // in a marker that is no valid UTF-16 (a lone surrogate from JSON's
+        // "\ud800"), and would leave its "/" in the name.
         QString base = block.marker;
-        base.replace(unsafe, QStringLiteral("_"));
+        for (QChar &c : base) {
+            const bool safe = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                              (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                              (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                              c == QLatin1Char('_') || c == QLatin1Char('.') ||
+                              c == QLatin1Char('-');
+            if (!safe)
+                c = QLatin1Char('_');
+        }
         if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
             base.prepend(QStringLiteral("block"));
         QString name = base;

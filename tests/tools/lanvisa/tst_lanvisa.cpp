@@ -642,7 +642,20 @@ void TestLanVisa::parseResourceNames_data()
     QTest::newRow("USB") << QByteArray("USB0::0x0699::0x0401::C000001::INSTR") << VI_SUCCESS
                          << int(VI_INTF_USB) << 0 << QByteArray("INSTR")
                          << QByteArray("USB0::0x0699::0x0401::C000001::INSTR");
+    // The longest host whose expanded name still fits in 255 characters.
+    const QByteArray longestHost(255 - int(qstrlen("TCPIP0::::inst0::INSTR")), 'h');
+    QTest::newRow("expanded name of 255 characters")
+        << QByteArray("TCPIP::" + longestHost) << VI_SUCCESS << int(VI_INTF_TCPIP) << 0
+        << QByteArray("INSTR") << QByteArray("TCPIP0::" + longestHost + "::inst0::INSTR");
+    QTest::newRow("expanded name longer than 255 characters")
+        << QByteArray("TCPIP::" + longestHost + 'h') << VI_ERROR_INV_RSRC_NAME << 0 << 0
+        << QByteArray() << QByteArray();
     const QList<QByteArray> invalid = {"",
+                                       "TCPIP::10.0.0.5::inst0:",
+                                       "TCPIP::10.0.0.5:",
+                                       "TCPIP::10.0.0.5:::inst0",
+                                       ":TCPIP::10.0.0.5",
+                                       "TCPIP::[fe80::1]:::INSTR",
                                        "TCPIP",
                                        "TCPIP::::INSTR",
                                        "TCPIP::127.0.0.250::0::SOCKET",

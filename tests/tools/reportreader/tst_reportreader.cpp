@@ -23,6 +23,7 @@ private slots:
     void printsLog();
     void listsBlocks();
     void extractsBlocks();
+    void extractsHostileMarkersInsideTheFolder();
     void refusesDamagedFile_data();
     void refusesDamagedFile();
 
@@ -133,6 +134,28 @@ void TestReportReader::extractsBlocks()
     QFile binary(blocks.filePath("DATA_WRITTEN_1.bin"));
     QVERIFY(binary.open(QIODevice::ReadOnly));
     QCOMPARE(binary.readAll(), QByteArray("\x01\x00\xff setup", 10));
+}
+
+// Markers come from the file: whatever they hold, the blocks land inside the
+// folder. A lone surrogate once kept the names from being made safe (found by
+// the report-file fuzz target).
+void TestReportReader::extractsHostileMarkersInsideTheFolder()
+{
+    QTemporaryDir out;
+    const QString report = out.filePath("hostile.rpt");
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(qCompress(R"({"binaries":[{"data":"AAE=","marker":"a/../../escaped\ud800"},)"
+                         R"({"data":"AAE=","marker":"../up"}],"report":""})"));
+    file.close();
+
+    const QString folder = out.filePath("blocks");
+    const Run result = run({"--extract", folder, report});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             (QStringList{"a_.._.._escaped_.bin", "block.._up.bin"}));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"blocks", "hostile.rpt"}));
 }
 
 void TestReportReader::refusesDamagedFile_data()
