@@ -24,6 +24,8 @@ private slots:
     void answerShownAsTextOrMarker();
     void writeAndReadShareMarkerCounter();
     void answerInTwoChunks();
+    void blockAnswerRoom_data();
+    void blockAnswerRoom();
     void timeoutDropsEarlierChunks();
     void endlessAnswerFails();
 
@@ -197,6 +199,48 @@ void TestVisaDeviceIo::answerInTwoChunks()
                                  QStringLiteral("DEBUG: result status:  0"),
                                  QStringLiteral("DEBUG: Received:  \"DATA_RECEIVED_0\""),
                              }));
+}
+
+void TestVisaDeviceIo::blockAnswerRoom_data()
+{
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("capacityBound");
+
+    // A block is read into room for all of it plus at most one read chunk
+    // (51200 bytes); what a header claims and does not send is not kept.
+    // Identities of four fields, so that the session opens.
+    const QByteArray tail = QByteArray(60000, 'x') + ",B,C,D";
+    QTest::newRow("block of 1100000 bytes") << QString() << QStringLiteral("TEST:BLOCK? 1100000")
+                                            << testBlock(1100000) << 1100010 + 51200;
+    QTest::newRow("header claims more than comes")
+        << QString::fromLatin1("#9100000000" + tail) << QStringLiteral("*IDN?")
+        << QByteArray("#9100000000" + tail + '\n') << 60018;
+    QTest::newRow("header claims more than an answer may hold")
+        << QString::fromLatin1("#9999999999" + tail) << QStringLiteral("*IDN?")
+        << QByteArray("#9999999999" + tail + '\n') << 1024 * 1024;
+}
+
+void TestVisaDeviceIo::blockAnswerRoom()
+{
+    QFETCH(QString, identity);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, capacityBound);
+
+    QVERIFY(m_bed.startInstrument(Address, identity.isEmpty()
+                                               ? QStringList()
+                                               : QStringList{QStringLiteral("--idn"), identity}));
+    VisaDevice device(QStringLiteral("dummy"));
+    Session session(device);
+    QVERIFY(session.isOpen());
+
+    QVERIFY(device.write(session.instrument(), command));
+    QByteArray answer;
+    QVERIFY(device.read(session.instrument(), answer));
+    QCOMPARE(answer, expected);
+    QVERIFY2(answer.capacity() <= capacityBound, qPrintable(QString::number(answer.capacity())));
 }
 
 void TestVisaDeviceIo::timeoutDropsEarlierChunks()
