@@ -1,26 +1,19 @@
 #include "socketfeeder.h"
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
-namespace {
-
-// Enough in flight to keep loopback busy, little enough to stay cheap.
-constexpr qint64 ChunkSize = 1024 * 1024;
-constexpr qint64 HighWater = 2 * ChunkSize;
-
-}  // namespace
+#include <cerrno>
+#include <sys/socket.h>
 
 SocketFeeder::SocketFeeder(QTcpSocket *socket) : QObject(socket), m_socket(socket)
 {
     // An answer's last piece must not wait for the acknowledgement of the
     // previous one (Nagle), or every read of a client costs a delayed ACK.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this]() {
-        const bool hadData = m_queued > 0;
-        pump();
-        if (hadData && m_queued == 0)
-            emit drained();
-    });
+    // The descriptor is closed with the connection; the notifier must not
+    // watch it any longer.
+    connect(socket, &QTcpSocket::disconnected, this, &SocketFeeder::dropQueue);
 }
 
 void SocketFeeder::append(const QByteArray &bytes, qint64 offset, qint64 length)
@@ -31,35 +24,61 @@ void SocketFeeder::append(const QByteArray &bytes, qint64 offset, qint64 length)
         return;
     m_ranges.enqueue({bytes, offset, length});
     m_queued += length;
-    pump();
+    // Already waiting for room: the notifier goes on in order.
+    if (!m_writable || !m_writable->isEnabled())
+        pump();
 }
 
 void SocketFeeder::closeWhenDone()
 {
     m_closeWhenDone = true;
-    pump();
+    if (m_ranges.isEmpty())
+        m_socket->disconnectFromHost();
 }
 
 void SocketFeeder::pump()
 {
-    // Guards against a bytesWritten delivered from inside write().
-    if (m_pumping)
-        return;
-    m_pumping = true;
-    while (!m_ranges.isEmpty() && m_socket->bytesToWrite() < HighWater &&
-           m_socket->state() == QAbstractSocket::ConnectedState) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return dropQueue();
+    const int fd = int(m_socket->socketDescriptor());
+    while (!m_ranges.isEmpty()) {
         Range &range = m_ranges.head();
-        const qint64 size = qMin(range.length, ChunkSize);
-        const qint64 written = m_socket->write(range.bytes.constData() + range.offset, size);
-        if (written <= 0)
-            break;
-        range.offset += written;
-        range.length -= written;
-        m_queued -= written;
+        const ssize_t sent = ::send(fd, range.bytes.constData() + range.offset,
+                                    std::size_t(range.length), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!m_writable) {
+                m_writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+                connect(m_writable, &QSocketNotifier::activated, this, [this]() {
+                    m_writable->setEnabled(false);
+                    pump();
+                    if (m_ranges.isEmpty())
+                        emit drained();
+                });
+            }
+            m_writable->setEnabled(true);
+            return;
+        }
+        if (sent < 0) {
+            // The peer is gone; the socket learns it on its read side and
+            // ends the connection.
+            return dropQueue();
+        }
+        range.offset += sent;
+        range.length -= sent;
+        m_queued -= sent;
         if (range.length == 0)
             m_ranges.dequeue();
     }
-    m_pumping = false;
-    if (m_ranges.isEmpty() && m_closeWhenDone)
-        m_socket->disconnectFromHost();  // sends what is buffered, then closes
+    if (m_closeWhenDone)
+        m_socket->disconnectFromHost();
+}
+
+void SocketFeeder::dropQueue()
+{
+    m_ranges.clear();
+    m_queued = 0;
+    if (m_writable)
+        m_writable->setEnabled(false);
 }

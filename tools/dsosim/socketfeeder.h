@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QQueue>
 
+class QSocketNotifier;
 class QTcpSocket;
 
-// Writes queued byte ranges to a socket in bounded chunks and refills as the
-// socket drains (bytesWritten), so a 20 MB answer is never copied into the
-// socket's buffer as a whole. The ranges share the caller's buffers.
+// Writes queued byte ranges to a socket straight from the caller's buffers
+// (send() on the socket's descriptor, as far as the kernel takes them) and
+// goes on when the socket is writable again, so a 20 MB answer is never
+// copied into the socket's own buffer. Every write of the connection goes
+// through the feeder, so the socket's buffer stays empty.
 class SocketFeeder : public QObject
 {
     Q_OBJECT
@@ -38,10 +41,11 @@ private:
     };
 
     void pump();
+    void dropQueue();
 
     QTcpSocket *m_socket;
+    QSocketNotifier *m_writable = nullptr;
     QQueue<Range> m_ranges;
     qint64 m_queued = 0;
     bool m_closeWhenDone = false;
-    bool m_pumping = false;
 };

@@ -25,6 +25,10 @@ constexpr std::chrono::milliseconds CleanupTimeout(1000);
 // A maxRecvSize outside this range is taken as its nearest end.
 constexpr std::uint32_t MinRecvSize = 1;
 constexpr std::uint32_t MaxRecvSize = 16u << 20;
+// A read asks the instrument for at least this much and keeps what the caller
+// did not take for the next reads: a large block then costs a round trip per
+// MiB instead of one per caller's buffer.
+constexpr std::size_t ReadAhead = 1u << 20;
 
 // Device_ErrorCode → VISA status.
 struct ErrorMapping
@@ -183,6 +187,7 @@ ViStatus Vxi11Link::write(const std::uint8_t *data, std::size_t size, std::size_
                           std::uint32_t timeoutMs)
 {
     written = 0;
+    dropBuffered();
     const Deadline io = Deadline::afterVisaTimeout(timeoutMs);
     const Deadline reply = Deadline::afterVisaTimeout(timeoutMs, ReplyGrace);
     // An empty write still sends one block carrying END.
@@ -215,12 +220,16 @@ ViStatus Vxi11Link::read(std::uint8_t *buffer, std::size_t size, std::size_t &re
                          std::uint32_t timeoutMs)
 {
     received = 0;
+    if (takeBuffered(buffer, size, received)) {
+        return VI_SUCCESS;
+    }
     const Deadline io = Deadline::afterVisaTimeout(timeoutMs);
     const Deadline reply = Deadline::afterVisaTimeout(timeoutMs, ReplyGrace);
     // The instrument may answer in several pieces without END; ask again
     // for the rest until END, a full buffer or the timeout.
     while (received < size) {
-        const std::size_t wanted = std::min<std::size_t>(size - received, 0x7FFFFFFF);
+        const std::size_t room = size - received;
+        const std::size_t wanted = std::min<std::size_t>(std::max(room, ReadAhead), 0x7FFFFFFF);
         vxi11::DeviceReadParms parms;
         parms.lid = m_lid;
         parms.requestSize = std::uint32_t(wanted);
@@ -235,9 +244,18 @@ ViStatus Vxi11Link::read(std::uint8_t *buffer, std::size_t size, std::size_t &re
         if (status < VI_SUCCESS) {
             return status;
         }
-        std::copy(resp.data.data, resp.data.data + resp.data.size, buffer + received);
-        received += resp.data.size;
-        if (resp.reason & vxi11::ReasonEnd) {
+        const bool end = resp.reason & vxi11::ReasonEnd;
+        const std::size_t taken = std::min(resp.data.size, room);
+        std::copy(resp.data.data, resp.data.data + taken, buffer + received);
+        received += taken;
+        if (taken < resp.data.size) {
+            // END belongs to the last byte, which stays for a later read.
+            m_buffered.assign(resp.data.data + taken, resp.data.data + resp.data.size);
+            m_bufferedHead = 0;
+            m_bufferedEnd = end;
+            return VI_SUCCESS_MAX_CNT;
+        }
+        if (end) {
             return VI_SUCCESS;
         }
         // An instrument that hands out pieces without END for ever must not
@@ -249,8 +267,33 @@ ViStatus Vxi11Link::read(std::uint8_t *buffer, std::size_t size, std::size_t &re
     return VI_SUCCESS_MAX_CNT;
 }
 
+bool Vxi11Link::takeBuffered(std::uint8_t *buffer, std::size_t size, std::size_t &received)
+{
+    const std::size_t n = std::min(m_buffered.size() - m_bufferedHead, size);
+    if (n == 0) {
+        return false;
+    }
+    std::copy_n(m_buffered.data() + m_bufferedHead, n, buffer);
+    m_bufferedHead += n;
+    received = n;
+    if (m_bufferedHead < m_buffered.size()) {
+        return false;
+    }
+    const bool end = m_bufferedEnd;
+    dropBuffered();
+    return end;
+}
+
+void Vxi11Link::dropBuffered()
+{
+    m_buffered.clear();
+    m_bufferedHead = 0;
+    m_bufferedEnd = false;
+}
+
 ViStatus Vxi11Link::clear(std::uint32_t timeoutMs)
 {
+    dropBuffered();
     vxi11::DeviceGenericParms parms;
     parms.lid = m_lid;
     parms.ioTimeout = timeoutMs;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Vxi11Link : public InstrumentLink
 {
@@ -56,10 +57,22 @@ private:
     ViStatus decodeResult(oncrpc::XdrReader &results, Result &result, Bounds... bounds);
     ViStatus fromRpc(RpcClient::Result result);
     void abortCall();
+    // Hands out bytes of the current answer that arrived with an earlier
+    // reply; true when they ended the answer.
+    bool takeBuffered(std::uint8_t *buffer, std::size_t size, std::size_t &received);
+    // Forgets what the instrument sent of an answer but no read took: a new
+    // message or a device clear drops the unread answer on the instrument too.
+    void dropBuffered();
 
     TcpConnection::Address m_address;
     RpcClient m_core;
     std::int32_t m_lid = 0;
     std::uint16_t m_abortPort = 0;
     std::uint32_t m_maxRecvSize = 0;
+    // Bytes of the current answer that came with a reply larger than the read
+    // that asked for it, from m_bufferedHead on; m_bufferedEnd: END came
+    // with the last of them.
+    std::vector<std::uint8_t> m_buffered;
+    std::size_t m_bufferedHead = 0;
+    bool m_bufferedEnd = false;
 };

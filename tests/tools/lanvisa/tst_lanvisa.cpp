@@ -177,6 +177,8 @@ private slots:
     void identify();
     void largeBlock_data();
     void largeBlock();
+    void unreadRestIsDropped_data();
+    void unreadRestIsDropped();
     void timeoutCallsExceptionHandler_data();
     void timeoutCallsExceptionHandler();
     void lateReplyIsDropped();
@@ -372,6 +374,11 @@ void TestLanVisa::largeBlock_data()
     QTest::newRow("INSTR small chunks") << instr << 1000 << 7;
     QTest::newRow("SOCKET small chunks") << socket << 1000 << 7;
     QTest::newRow("SOCKET chunk = whole answer") << socket << 1000 << 1006;
+    // Over VXI-11 the instrument is asked for more than one read takes; the
+    // rest, END included, waits in the library for the following reads.
+    QTest::newRow("INSTR END with the last of a full read") << instr << 1000 << 503;
+    QTest::newRow("INSTR END in a read's middle") << instr << 100000 << 51200;
+    QTest::newRow("INSTR chunk above what is asked ahead") << instr << 5000000 << 3000000;
 }
 
 void TestLanVisa::largeBlock()
@@ -399,6 +406,41 @@ void TestLanVisa::largeBlock()
     QCOMPARE(statuses.last(), VI_SUCCESS);
 
     // The stream is still in step afterwards.
+    QCOMPARE(query(vi, resource, "*IDN?", answer), VI_SUCCESS);
+    QCOMPARE(answer, simIdentity + '\n');
+    visa.viClose(rm);
+}
+
+void TestLanVisa::unreadRestIsDropped_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("viClear") << true;
+    QTest::newRow("next command") << false;
+}
+
+void TestLanVisa::unreadRestIsDropped()
+{
+    QFETCH(bool, clear);
+    ViSession rm = 0;
+    const QString resource = resourceAt(simAddress, "INSTR");
+    const ViSession vi = openAt(simAddress, "INSTR", &rm);
+    QVERIFY(vi);
+    const QByteArray out = "TEST:BLOCK? 100000";
+    QCOMPARE(visa.viWrite(vi, reinterpret_cast<ViConstBuf>(out.constData()), ViUInt32(out.size()),
+                          nullptr),
+             VI_SUCCESS);
+    QByteArray head(1000, '\0');
+    ViUInt32 got = 0;
+    QCOMPARE(visa.viRead(vi, reinterpret_cast<ViBuf>(head.data()), ViUInt32(head.size()), &got),
+             VI_SUCCESS_MAX_CNT);
+    QCOMPARE(int(got), head.size());
+    QVERIFY(head == blockAnswer(100000).left(head.size()));
+
+    // The rest of the block, received already or not, never reaches a later read.
+    if (clear) {
+        QCOMPARE(visa.viClear(vi), VI_SUCCESS);
+    }
+    QByteArray answer;
     QCOMPARE(query(vi, resource, "*IDN?", answer), VI_SUCCESS);
     QCOMPARE(answer, simIdentity + '\n');
     visa.viClose(rm);
