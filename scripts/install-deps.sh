@@ -16,7 +16,7 @@ packages=(
     python3 python3-pyvisa-py lxi-tools iproute2 openssl
     # The Debian package (cpack, dpkg-shlibdeps, the desktop entry's check)
     # and the Windows compile check.
-    dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix
+    dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
 # Callers that need more (scripts/fuzz.sh: clang) name the packages.
 packages+=("$@")

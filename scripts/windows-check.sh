@@ -59,6 +59,10 @@ done
         [ -n "$folder" ] || continue
         # Qt's platform folder for MinGW instead of the Linux one.
         [[ "$folder" != */mkspecs/linux-g++ ]] || folder=${folder%/linux-g++}/win32-g++
+        # The host's own C library headers would shadow the cross compiler's;
+        # what the project takes from there (zlib) comes with the cross
+        # compiler's own packages.
+        [[ "$folder" != /usr/include && "$folder" != /usr/local/include ]] || continue
         case "$folder" in
         "$root" | "$root"/* | "$build" | "$build"/*) printf -- '-I"%s"\n' "$folder" ;;
         *) printf -- '-isystem "%s"\n' "$folder" ;;
