@@ -1,7 +1,8 @@
 // Soak of the instrument session: many open → identify → query → close cycles
 // of VisaDevice against one simulated instrument. After a warm-up, open file
-// descriptors must come back to where they were and threads stay bounded; the
-// figures (with the resident memory) are printed for the record.
+// descriptors must come back to where they were, threads stay bounded and the
+// heap holds no more than it did; the figures (with the resident memory, which
+// the allocator's free lists make noisy) are printed for the record.
 //
 //   tst_visasoak [--cycles n] [Qt Test options]
 //
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -39,9 +42,9 @@ constexpr int DefaultCycles = 1000;
 // Descriptors the process may open on its own between two samples (a timer
 // or event descriptor of a thread started late).
 constexpr int DescriptorSlack = 2;
-// Resident memory growth per cycle that still counts as flat: far below one
-// leaked answer.
-constexpr qint64 GrowthPerCycleBound = 8 * 1024;
+// Heap growth per cycle that still counts as flat: far below one leaked
+// answer or one leaked device.
+constexpr qint64 HeapGrowthPerCycleBound = 1024;
 
 std::atomic<int> warnings{0};
 
@@ -59,6 +62,8 @@ struct Usage
     int descriptors = 0;
     int threads = 0;
     qint64 residentBytes = 0;
+    // Bytes handed out by the allocator, in every arena and in mapped chunks.
+    qint64 heapBytes = 0;
 
     static Usage sample()
     {
@@ -66,6 +71,8 @@ struct Usage
         usage.descriptors = int(QDir(QStringLiteral("/proc/self/fd"))
                                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
                                     .size());
+        const struct mallinfo2 heap = mallinfo2();
+        usage.heapBytes = qint64(heap.uordblks + heap.hblkhd);
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return usage;
@@ -144,6 +151,9 @@ void TestVisaSoak::cyclesLeaveNothingBehind()
     std::printf("tst_visasoak: %d cycles after %d of warm-up\n", m_cycles, WarmUpCycles);
     std::printf("  open descriptors  %6d -> %6d\n", start.descriptors, end.descriptors);
     std::printf("  threads           %6d -> %6d\n", start.threads, end.threads);
+    std::printf("  heap in use       %6lld -> %6lld KiB\n",
+                static_cast<long long>(start.heapBytes / 1024),
+                static_cast<long long>(end.heapBytes / 1024));
     std::printf("  resident memory   %6lld -> %6lld KiB\n",
                 static_cast<long long>(start.residentBytes / 1024),
                 static_cast<long long>(end.residentBytes / 1024));
@@ -152,7 +162,7 @@ void TestVisaSoak::cyclesLeaveNothingBehind()
     QCOMPARE(warnings.load(), 0);
     QVERIFY(end.descriptors <= start.descriptors + DescriptorSlack);
     QVERIFY(end.threads <= start.threads + QThreadPool::globalInstance()->maxThreadCount());
-    QVERIFY(end.residentBytes - start.residentBytes <= GrowthPerCycleBound * m_cycles);
+    QVERIFY(end.heapBytes - start.heapBytes <= HeapGrowthPerCycleBound * m_cycles);
 }
 
 int main(int argc, char *argv[])
