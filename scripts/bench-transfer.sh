@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Transfer benchmark (not a test): reads one large IEEE 488.2 block from a
-# simulated instrument along every path and prints the rates and their ratios:
-# lanvisa over VXI-11 and over the raw socket (51200-byte reads, as the product
-# reads), pyvisa-py over VXI-11 and the raw socket, and a plain TCP socket to
-# the instrument's raw port as the baseline.
+# Transfer benchmark (not a test): reads one large IEEE 488.2 block from one
+# simulated instrument along every path, side by side in one run, and prints
+# the median rates and their ratios: lanvisa over VXI-11 and over the raw
+# socket (51200-byte reads, as the product reads), pyvisa-py over both, and the
+# product's whole path (VisaDevice over lanvisa's VXI-11). The baseline is a
+# plain loopback TCP reader of the same bytes from a sender of its own, into a
+# warm buffer and into fresh memory.
 #
 #   scripts/bench-transfer.sh [build-dir]
-#   BENCH_BYTES=20000000 BENCH_REPEATS=3 BENCH_ADDRESS=127.0.0.90 (defaults)
+#   BENCH_BYTES=20000000 BENCH_REPEATS=5 BENCH_ADDRESS=127.0.0.90 (defaults)
 #
 # Traffic stays on loopback. pyvisa-py asks the portmapper on port 111, so the
 # simulator binds port 111 on its own address; without root the pyvisa-py rows
@@ -15,15 +17,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bytes=${BENCH_BYTES:-20000000}
-repeats=${BENCH_REPEATS:-3}
+repeats=${BENCH_REPEATS:-5}
 address=${BENCH_ADDRESS:-127.0.0.90}
 chunk=51200
 python=/usr/bin/python3   # Debian's interpreter, where python3-pyvisa-py lives
 
 dsosim="$build/tools/dsosim/dsosim"
 bench="$build/tools/lanvisa/bench_transfer"
-for f in "$dsosim" "$bench" "$build/lib/libvisa.so"; do
-    [ -x "$f" ] || [ -f "$f" ] || { echo "missing $f (build the targets dsosim and bench_transfer)" >&2; exit 1; }
+bench_device="$build/tests/visa/bench_visadevice"
+for f in "$dsosim" "$bench" "$bench_device" "$build/lib/libvisa.so"; do
+    [ -x "$f" ] || [ -f "$f" ] || { echo "missing $f (build dsosim, bench_transfer and bench_visadevice)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -61,7 +64,7 @@ inst = rm.open_resource(resource)
 inst.timeout = 20000
 inst.chunk_size = chunk
 socket = resource.upper().endswith("SOCKET")
-best = 0.0
+rates = []
 for _ in range(repeats):
     start = time.perf_counter()
     inst.write_raw(b"TEST:BLOCK? " + length + (b"\n" if socket else b""))
@@ -69,32 +72,43 @@ for _ in range(repeats):
     seconds = time.perf_counter() - start
     if data != expected:
         sys.exit("bad answer: %d bytes" % len(data))
-    best = max(best, size / seconds / 1e6)
+    rates.append(size / seconds / 1e6)
 inst.close()
 rm.close()
-print("%.1f" % best)
+print("%.1f" % sorted(rates)[len(rates) // 2])
 PY
 }
 
+device_rate() {  # resource: the median of VisaDevice with each answer released
+    QT_QPA_PLATFORM=offscreen "$bench_device" "$bytes" "$repeats" "$1" |
+        awk '/answers released/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "MB/s") print $i }'
+}
+
+read -r warm fresh < <("$bench" plain "$bytes" "$repeats")
 declare -a names rates
 add() { names+=("$1"); rates+=("$2"); }
-add "plain TCP socket, raw port" "$("$bench" tcp "$address" 5025 "$bytes" "$repeats")"
+add "plain TCP, warm buffer" "$warm"
+add "plain TCP, fresh memory" "$fresh"
 add "lanvisa VXI-11 (INSTR)" "$("$bench" visa "TCPIP::$address::INSTR" "$bytes" "$chunk" "$repeats")"
 add "lanvisa raw socket (SOCKET)" "$("$bench" visa "TCPIP::$address::5025::SOCKET" "$bytes" "$chunk" "$repeats")"
+add "VisaDevice over lanvisa VXI-11" "$(device_rate "TCPIP::$address::INSTR")"
+pyvisa=
 if [ "$pmport" -eq 111 ] && "$python" -c 'import pyvisa_py' 2>/dev/null; then
     add "pyvisa-py VXI-11 (INSTR)" "$(pyvisa_rate "TCPIP::$address::INSTR")"
+    pyvisa=${rates[-1]}
     add "pyvisa-py raw socket (SOCKET)" "$(pyvisa_rate "TCPIP::$address::5025::SOCKET")"
 else
     echo "pyvisa-py rows skipped (they need root for port 111 and python3-pyvisa-py)" >&2
 fi
 
-echo "Block of $bytes bytes from dsosim on $address, best of $repeats, reads of $chunk bytes (MB = 10^6 bytes)"
-printf '%-32s %10s %14s\n' "path" "MB/s" "vs plain TCP"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+echo "Block of $bytes bytes from dsosim on $address, median of $repeats runs, reads of $chunk bytes (MB = 10^6 bytes)"
+printf '%-32s %10s %12s %12s\n' "path" "MB/s" "/ warm TCP" "/ fresh TCP"
 for i in "${!names[@]}"; do
-    printf '%-32s %10s %14s\n' "${names[$i]}" "${rates[$i]}" \
-        "$(awk -v a="${rates[$i]}" -v b="${rates[0]}" 'BEGIN { printf "%.2f", a / b }')"
+    printf '%-32s %10s %12s %12s\n' "${names[$i]}" "${rates[$i]}" \
+        "$(ratio "${rates[$i]}" "$warm")" "$(ratio "${rates[$i]}" "$fresh")"
 done
-if [ "${#names[@]}" -ge 5 ]; then
-    awk -v a="${rates[1]}" -v b="${rates[3]}" -v c="${rates[2]}" -v d="${rates[4]}" \
-        'BEGIN { printf "lanvisa / pyvisa-py: VXI-11 %.1fx, raw socket %.1fx\n", a / b, c / d }'
+echo "lanvisa VXI-11 / warm TCP: $(ratio "${rates[2]}" "$warm") (goal at least 0.5)"
+if [ -n "$pyvisa" ]; then
+    echo "VisaDevice / pyvisa-py VXI-11: $(ratio "${rates[4]}" "$pyvisa") (goal at least 2)"
 fi

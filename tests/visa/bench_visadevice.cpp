@@ -1,13 +1,16 @@
 // Benchmark, not a test: reads one large answer ("TEST:BLOCK? n", 20 MB by
-// default) from dsosim through VisaDevice::queryCommand and lanvisa, then the
-// same answer over a plain loopback TCP socket to the instrument's raw port,
-// and prints the rates, their ratios to the socket and the longest stall of
-// the GUI thread's event loop during the VisaDevice transfers (a 1 ms timer
-// that measures its own lateness). VisaDevice is measured twice: with the
-// report's collector keeping every block, as in the wizard, and with each
-// answer released after its callback.
+// default) from dsosim through VisaDevice::queryCommand and lanvisa, and
+// prints the median rates and the longest stall of the GUI thread's event loop
+// during the transfers (a 1 ms timer that measures its own lateness).
+// VisaDevice is measured twice: with the report's collector keeping every
+// block, as in the wizard, and with each answer released after its callback.
+// scripts/bench-transfer.sh sets these figures beside its baselines.
 //
-//   bench_visadevice [bytes] [repeats]
+//   bench_visadevice [bytes] [repeats] [resource]
+//
+// Without a resource it starts a simulated instrument of its own; with one it
+// reads from that instrument, through the VISA library the environment names
+// (LD_LIBRARY_PATH, LANVISA_CONFIG).
 //
 // Runs with the product's logging: every line goes to the check report's memory.
 
@@ -15,11 +18,11 @@
 
 #include "app/checklogger.h"
 #include "visa/visadevice.h"
+#include "visa/visalibrary.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,7 +33,6 @@ namespace {
 
 const QString Address = QStringLiteral("127.0.0.90");
 const QString Instrument = QStringLiteral("TCPIP0::127.0.0.90::INSTR");
-constexpr quint16 RawPort = 5025;
 constexpr int BoundMs = 120000;
 
 struct Run
@@ -112,23 +114,6 @@ Run readThroughDevice(VisaDevice &device, qint64 bytes, StallWatch &watch)
     return run;
 }
 
-Run readThroughSocket(qint64 bytes)
-{
-    Run run;
-    QTcpSocket socket;
-    socket.connectToHost(Address, RawPort);
-    if (!socket.waitForConnected(BoundMs))
-        return run;
-    QByteArray answer(int(blockAnswerSize(bytes)), Qt::Uninitialized);
-    QElapsedTimer clock;
-    clock.start();
-    socket.write(blockCommand(bytes) + '\n');
-    while (run.bytes < answer.size() && socket.waitForReadyRead(BoundMs))
-        run.bytes += socket.read(answer.data() + run.bytes, answer.size() - run.bytes);
-    run.seconds = double(clock.nsecsElapsed()) / 1e9;
-    return run;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -151,13 +136,16 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     const qint64 bytes = arguments.size() > 1 ? arguments.at(1).toLongLong() : 20000000;
     const int repeats = arguments.size() > 2 ? arguments.at(2).toInt() : 5;
+    const QString resource = arguments.value(3);
 
     InstrumentTestBed bed;
-    if (!bed.configure() || !bed.startInstrument(Address)) {
+    const bool ready = resource.isEmpty() ? bed.configure() && bed.startInstrument(Address)
+                                          : VisaLibrary::instance()->load();
+    if (!ready) {
         std::fprintf(stderr, "bench_visadevice: no VISA library or no simulator\n");
         return 1;
     }
-    VisaDevice device(Instrument);
+    VisaDevice device(resource.isEmpty() ? Instrument : resource);
     if (!connectDevice(device)) {
         std::fprintf(stderr, "bench_visadevice: the simulated instrument did not identify\n");
         return 1;
@@ -165,7 +153,7 @@ int main(int argc, char *argv[])
     device.changeTimeout(BoundMs);
 
     StallWatch watch;
-    std::vector<double> keptRates, releasedRates, socketRates, stalls;
+    std::vector<double> keptRates, releasedRates, stalls;
     // As the wizard does: blocks go to the report's collector on the I/O thread
     // and stay there, so every answer lands in fresh memory.
     QMetaObject::Connection collector =
@@ -184,27 +172,14 @@ int main(int argc, char *argv[])
         (i < repeats ? keptRates : releasedRates).push_back(rate(run));
         stalls.push_back(run.longestStallMs);
     }
-    for (int i = 0; i < repeats; ++i) {
-        const Run run = readThroughSocket(bytes);
-        if (run.bytes != blockAnswerSize(bytes)) {
-            std::fprintf(stderr, "bench_visadevice: the socket read %lld bytes\n",
-                         static_cast<long long>(run.bytes));
-            return 1;
-        }
-        socketRates.push_back(rate(run));
-    }
-
-    const double socketRate = median(socketRates);
-    const auto line = [socketRate](const char *what, const std::vector<double> &rates) {
-        std::printf("  %-46s %8.1f MB/s  best %8.1f  ratio to socket %.2f\n", what, median(rates),
-                    *std::max_element(rates.begin(), rates.end()),
-                    socketRate > 0.0 ? median(rates) / socketRate : 0.0);
+    const auto line = [](const char *what, const std::vector<double> &rates) {
+        std::printf("  %-46s %8.1f MB/s  best %8.1f\n", what, median(rates),
+                    *std::max_element(rates.begin(), rates.end()));
     };
     std::printf("\nbench_visadevice: %lld-byte block, %d runs each, medians (MB = 10^6 bytes)\n",
                 static_cast<long long>(bytes), repeats);
     line("VisaDevice::queryCommand, blocks kept (wizard)", keptRates);
     line("VisaDevice::queryCommand, answers released", releasedRates);
-    line("plain loopback TCP socket to the raw port", socketRates);
     std::printf("  GUI event loop, longest stall per transfer: median %.2f ms, worst %.2f ms\n",
                 median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     return 0;

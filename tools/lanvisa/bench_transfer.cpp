@@ -5,24 +5,29 @@
 //   bench_transfer visa <resource> <bytes> [chunk] [repeats]
 //       through the VISA library found as libvisa.so (LD_LIBRARY_PATH), the
 //       way the product reads: viWrite, then viRead in chunks until VI_SUCCESS
-//   bench_transfer tcp <address> <port> <bytes> [repeats]
-//       over a plain TCP socket to the instrument's raw port, as the baseline
+//   bench_transfer plain <bytes> [repeats]
+//       the baseline: the same answer over a plain loopback TCP socket from a
+//       sender thread of its own, into a warm buffer and into fresh memory
 //
-// Prints "<MB/s>" (10^6 bytes per second, best of the repeats) on stdout after
-// checking every byte; exits non-zero on any failure.
+// Prints the rate in MB/s (10^6 bytes per second, median of the repeats; for
+// "plain" the warm and the fresh rate) on stdout after checking every byte;
+// exits non-zero on any failure.
 
 #include "visa/visatypes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,22 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whole answer: "#<n><len>" header, the data (byte i = i % 256) and a line feed.
-bool answerIsIntact(const std::vector<unsigned char> &answer, std::size_t used, std::size_t bytes)
+double median(std::vector<double> values)
 {
-    const std::string length = std::to_string(bytes);
-    const std::string header = "#" + std::to_string(length.size()) + length;
-    if (used != header.size() + bytes + 1 ||
-        std::memcmp(answer.data(), header.data(), header.size()) != 0 || answer[used - 1] != '\n') {
-        return false;
-    }
-    const unsigned char *data = answer.data() + header.size();
-    for (std::size_t i = 0; i < bytes; ++i) {
-        if (data[i] != static_cast<unsigned char>(i)) {
-            return false;
-        }
-    }
-    return true;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 template <typename Fn>
@@ -56,6 +49,20 @@ bool resolve(void *library, const char *name, Fn &fn)
         std::fprintf(stderr, "missing %s\n", name);
     }
     return fn != nullptr;
+}
+
+// The answer as the simulator sends it: header, data, line feed.
+std::vector<unsigned char> blockAnswer(std::size_t bytes)
+{
+    const std::string length = std::to_string(bytes);
+    const std::string header = "#" + std::to_string(length.size()) + length;
+    std::vector<unsigned char> answer(header.begin(), header.end());
+    answer.reserve(header.size() + bytes + 1);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        answer.push_back(static_cast<unsigned char>(i));
+    }
+    answer.push_back('\n');
+    return answer;
 }
 
 int benchVisa(const std::string &resource, std::size_t bytes, std::size_t chunk, int repeats)
@@ -87,8 +94,9 @@ int benchVisa(const std::string &resource, std::size_t bytes, std::size_t chunk,
     const bool socket = resource.find("SOCKET") != std::string::npos ||
                         resource.find("socket") != std::string::npos;
     const std::string command = "TEST:BLOCK? " + std::to_string(bytes) + (socket ? "\n" : "");
-    std::vector<unsigned char> answer(bytes + 64 + chunk);
-    double best = 0;
+    const std::vector<unsigned char> expected = blockAnswer(bytes);
+    std::vector<unsigned char> answer(expected.size() + chunk);
+    std::vector<double> rates;
     for (int r = 0; r < repeats; ++r) {
         const auto start = Clock::now();
         if (write(vi, reinterpret_cast<ViConstBuf>(command.data()), ViUInt32(command.size()),
@@ -104,59 +112,106 @@ int benchVisa(const std::string &resource, std::size_t bytes, std::size_t chunk,
             used += got;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (status != VI_SUCCESS || !answerIsIntact(answer, used, bytes)) {
+        if (status != VI_SUCCESS || used != expected.size() ||
+            std::memcmp(answer.data(), expected.data(), used) != 0) {
             std::fprintf(stderr, "bad answer: status 0x%08X, %zu bytes\n", unsigned(status), used);
             return 1;
         }
-        best = std::max(best, double(bytes) / seconds / 1e6);
+        rates.push_back(double(bytes) / seconds / 1e6);
     }
     close(vi);
     close(rm);
-    std::printf("%.1f\n", best);
+    std::printf("%.1f\n", median(rates));
     return 0;
 }
 
-int benchTcp(const std::string &address, int port, std::size_t bytes, int repeats)
+bool sendAll(int fd, const unsigned char *data, std::size_t size)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(std::uint16_t(port));
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (fd < 0 || inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) != 0) {
-        std::fprintf(stderr, "cannot connect to %s:%d\n", address.c_str(), port);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool receiveAll(int fd, unsigned char *data, std::size_t size)
+{
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t n = ::recv(fd, data + used, size - used, 0);
+        if (n <= 0) {
+            std::fprintf(stderr, "connection ended after %zu bytes\n", used);
+            return false;
+        }
+        used += std::size_t(n);
+    }
+    return true;
+}
+
+// The best a reader can do on this machine: a sender thread that writes the
+// answer from memory for every line it receives, and a reader that receives
+// it with plain recv calls, once into one buffer used again and again (its
+// pages already mapped) and once into fresh memory per run (the kernel maps
+// every page while the data lands, as it does for a new answer array).
+int benchPlainSocket(std::size_t bytes, int repeats)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t localSize = sizeof local;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&local), &localSize) != 0) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
-    const std::string length = std::to_string(bytes);
-    const std::size_t total = 2 + length.size() + bytes + 1;
-    const std::string command = "TEST:BLOCK? " + length + "\n";
-    std::vector<unsigned char> answer(total);
-    double best = 0;
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        if (::send(fd, command.data(), command.size(), MSG_NOSIGNAL) != ssize_t(command.size())) {
-            return 1;
-        }
-        std::size_t used = 0;
-        while (used < total) {
-            const ssize_t n = ::recv(fd, answer.data() + used, total - used, 0);
-            if (n <= 0) {
-                std::fprintf(stderr, "connection ended after %zu bytes\n", used);
-                return 1;
+    const std::vector<unsigned char> answer = blockAnswer(bytes);
+    std::thread sender([listener, &answer] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char request = 0;
+        while (fd >= 0 && ::recv(fd, &request, 1, 0) == 1) {
+            if (request == '\n' && !sendAll(fd, answer.data(), answer.size())) {
+                break;
             }
-            used += std::size_t(n);
         }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0;
+
+    std::vector<unsigned char> warm(answer.size());
+    std::vector<double> warmRates, freshRates;
+    const auto receiveOnce = [&](unsigned char *into) {
+        const auto start = Clock::now();
+        ok = ok && sendAll(fd, reinterpret_cast<const unsigned char *>("\n"), 1) &&
+             receiveAll(fd, into, answer.size());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!answerIsIntact(answer, used, bytes)) {
-            std::fprintf(stderr, "bad answer\n");
-            return 1;
-        }
-        best = std::max(best, double(bytes) / seconds / 1e6);
+        ok = ok && std::memcmp(into, answer.data(), answer.size()) == 0;
+        return double(bytes) / seconds / 1e6;
+    };
+    for (int r = 0; r < repeats && ok; ++r) {
+        warmRates.push_back(receiveOnce(warm.data()));
+        // Left uninitialised on purpose: no page is mapped before recv writes it.
+        std::unique_ptr<unsigned char[]> fresh(new unsigned char[answer.size()]);
+        freshRates.push_back(receiveOnce(fresh.get()));
     }
     ::close(fd);
-    std::printf("%.1f\n", best);
+    sender.join();
+    ::close(listener);
+    if (!ok) {
+        std::fprintf(stderr, "plain socket transfer failed\n");
+        return 1;
+    }
+    std::printf("%.1f %.1f\n", median(warmRates), median(freshRates));
     return 0;
 }
 
@@ -168,14 +223,14 @@ int main(int argc, char **argv)
     if (mode == "visa" && argc >= 4) {
         return benchVisa(argv[2], std::strtoull(argv[3], nullptr, 10),
                          argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 51200,
-                         argc > 5 ? std::atoi(argv[5]) : 3);
+                         argc > 5 ? std::atoi(argv[5]) : 5);
     }
-    if (mode == "tcp" && argc >= 5) {
-        return benchTcp(argv[2], std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10),
-                        argc > 5 ? std::atoi(argv[5]) : 3);
+    if (mode == "plain" && argc >= 3) {
+        return benchPlainSocket(std::strtoull(argv[2], nullptr, 10),
+                                argc > 3 ? std::atoi(argv[3]) : 5);
     }
     std::fprintf(stderr,
                  "usage: bench_transfer visa <resource> <bytes> [chunk] [repeats]\n"
-                 "       bench_transfer tcp <address> <port> <bytes> [repeats]\n");
+                 "       bench_transfer plain <bytes> [repeats]\n");
     return 2;
 }
