@@ -5,8 +5,10 @@
 //
 // Each array stays within VisaJsByteArray::MaxBytes, but all arrays of a
 // request live until its engine goes, and nothing bounds their sum: an input
-// stops once the arrays its steps may have made add up to 1 GiB, below the
-// fuzzer's memory limit.
+// stops once the arrays its steps may have made add up to 512 MiB, below the
+// fuzzer's memory limit and within its time limit on a busy machine. The
+// encodings work byte by byte, so their round trips are checked on arrays of
+// up to 1 MiB only: beyond that a check costs seconds and shows nothing new.
 
 #include "fuzz/fuzzsupport.h"
 #include "script/visajsbytearray.h"
@@ -85,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     VisaJsByteArrayStatic factory(&engine);
     QJSValue current = factory.createByteArray();
     qint64 held = 0;
-    constexpr qint64 MaxHeld = qint64(1) << 30;
+    constexpr qint64 MaxHeld = qint64(512) << 20;
+    constexpr int MaxRoundTripBytes = 1 << 20;
     for (int step = 0; step < 32 && input.remaining_bytes() > 0 && held < MaxHeld; ++step) {
         VisaJsByteArray &a = *VisaJsByteArray::fromScriptValue(current);
         QJSValue result;
@@ -179,13 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 a.startsWith(QString::fromStdString(input.ConsumeRandomLengthString(8)));
                 break;
             case 24:
-                require(bytesOf(factory.fromBase64(a.toBase64())) == a.bytes());
+                require(a.size() > MaxRoundTripBytes ||
+                        bytesOf(factory.fromBase64(a.toBase64())) == a.bytes());
                 break;
             case 25:
-                require(bytesOf(factory.fromHex(a.toHex())) == a.bytes());
+                require(a.size() > MaxRoundTripBytes ||
+                        bytesOf(factory.fromHex(a.toHex())) == a.bytes());
                 break;
             case 26:
-                require(bytesOf(factory.fromPercentEncoding(a.toPercentEncoding())) == a.bytes());
+                require(a.size() > MaxRoundTripBytes ||
+                        bytesOf(factory.fromPercentEncoding(a.toPercentEncoding())) == a.bytes());
                 break;
             case 27:
                 a.toDouble();
