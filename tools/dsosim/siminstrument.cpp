@@ -118,10 +118,9 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
         response.dropLink = true;
         return;
     }
-    if (faultHits(m_hangCommand, command.header())) {
-        // A command without an answer that never completes keeps the
-        // instrument from taking the message at all.
-        (command.isQuery() ? response.never : response.stuck) = true;
+    const bool hangs = faultHits(m_hangCommand, command.header());
+    if (hangs && command.isQuery()) {
+        response.never = true;
         return;
     }
     QVector<int> suffixes;
@@ -132,6 +131,13 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
     }
     SimContext context(*this, command, suffixes);
     const SimReply reply = handler(context);
+    // A command that hangs is carried out but never completes: its answer
+    // never comes, and one without an answer keeps the message from being
+    // acknowledged.
+    if (hangs) {
+        (reply.kind() == SimReply::Answer ? response.never : response.stuck) = true;
+        return;
+    }
     if (reply.kind() == SimReply::Never)
         response.never = true;
     if (reply.kind() != SimReply::Answer)

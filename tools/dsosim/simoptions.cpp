@@ -77,8 +77,8 @@ const struct Setting
          return setInteger(c.faults.answerDelayMs, v, 0, MaxMilliseconds);
      }},
     {"hang-command", "hangCommand", true, "HEADER",
-     "Fault: the command with this header (e.g. *IDN?) is never answered; a message without a "
-     "query that holds it is never taken (VXI-11: its device_write times out with error 15).",
+     "Fault: the command with this header (e.g. *IDN?) is never answered; one without an answer "
+     "never completes (VXI-11: the device_write of its message times out with error 15).",
      [](InstrumentConfig &c, const QString &v) {
          c.faults.hangCommand = v.toUtf8();
          return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
