@@ -81,7 +81,7 @@ const char *failureLineOf(int page)
 }
 
 // The faults dsosim injects into one command of a test page.
-enum class Fault { Timeout, DroppedLink, Garbage, TruncatedBlock, Silent };
+enum class Fault { Timeout, DroppedLink, DroppedMidAnswer, Garbage, TruncatedBlock, Silent };
 
 const struct FaultKind
 {
@@ -95,6 +95,8 @@ const struct FaultKind
     {Fault::Timeout, "timeout", "--hang-command", nullptr, "error code  bfff0015"},
     // VI_ERROR_CONN_LOST
     {Fault::DroppedLink, "dropped link", "--drop-command", nullptr, "error code  bfff00a6"},
+    {Fault::DroppedMidAnswer, "dropped link mid-answer", "--drop-during-transfer", "20000",
+     "error code  bfff00a6"},
     {Fault::Garbage, "garbage", "--garbage-command", nullptr, nullptr},
     {Fault::TruncatedBlock, "truncated block", "--truncate-block", "100", nullptr},
     // Not even the writes are acknowledged any more: VI_ERROR_TMO.
@@ -158,6 +160,10 @@ bool applies(Fault fault, const FaultFamily &family, const PageTarget &target)
             return target.garbageCause != nullptr;
         case Fault::TruncatedBlock:
             return target.truncatedCause != nullptr;
+        case Fault::DroppedMidAnswer:
+            // Only a picture is longer than what the link lets through: the
+            // setups and answers are far shorter.
+            return target.page == CheckWizard::TestScreendumpPage;
         case Fault::Silent:
             // A silent DSO stays silent. On the pages after, a driver script
             // waits out the timeout of each of its calls (the screenshot
