@@ -156,7 +156,7 @@ void RpcConnection::dropIfDue()
 
 void RpcConnection::drop()
 {
-    closeNow("link dropped as the fault asks");
+    closeNow("a command that drops the link");
 }
 
 void RpcConnection::closeNow(const char *why)

@@ -90,8 +90,8 @@ const struct Setting
          return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
      }},
     {"drop-command", "dropCommand", true, "HEADER",
-     "Fault: the message with a command of this header closes its connection instead of running "
-     "(VXI-11: its device_write gets no reply).",
+     "Fault: a message closes its connection on reaching the command with this header, which "
+     "does not run (VXI-11: its device_write gets no reply).",
      [](InstrumentConfig &c, const QString &v) {
          c.faults.dropCommand = v.toUtf8();
          return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
