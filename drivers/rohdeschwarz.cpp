@@ -62,7 +62,7 @@ void RohdeSchwarz::privQuerySetup(DataCallback callback)
         {MakeFolder, QStringLiteral("MMEM:SAV 'C:\\halv\\velt_setup.dfl'"),
          QStringLiteral("MMEM:DATA? 'C:\\halv\\velt_setup.dfl'")},
         returningToLocal([callback](bool success, const QByteArray &answer) {
-            if (!success) {
+            if (!success || !VendorContract::blockArrivedWhole(answer)) {
                 callback(false, QByteArray());
                 return;
             }

@@ -1,5 +1,7 @@
 #include "drivers/vendorcontract.h"
 
+#include "visa/definiteblock.h"
+
 #include <QDebug>
 #include <QLocale>
 #include <QVariant>
@@ -42,8 +44,18 @@ VisaDevice::DataCallback VendorContract::restoringTimeout(VisaDevice *device,
 VisaDevice::DataCallback VendorContract::forwardingSetup(VisaDevice::DataCallback callback)
 {
     return [callback](bool success, const QByteArray &answer) {
-        callback(success, success ? answer : QByteArray());
+        const bool whole = success && blockArrivedWhole(answer);
+        callback(whole, whole ? answer : QByteArray());
     };
+}
+
+bool VendorContract::blockArrivedWhole(const QByteArray &answer)
+{
+    if (DefiniteBlock::isComplete(answer))
+        return true;
+    qWarning() << "Block answer shorter than its header:" << answer.size() << "of"
+               << DefiniteBlock::announcedAnswerSize(answer) - 1 << "bytes";
+    return false;
 }
 
 VisaDevice::DataCallback VendorContract::decodingScreenDump(VisaDevice::ImageCallback callback,

@@ -7,6 +7,7 @@
 #include "script/visajsconsole.h"
 #include "script/visajsengine.h"
 #include "visa/binaryblock.h"
+#include "visa/definiteblock.h"
 #include "visa/driverselection.h"
 #include "visa/resourcesearch.h"
 #include "visa/visalibrary.h"
@@ -26,25 +27,6 @@ constexpr ViUInt32 ChunkSize = 51200;
 // more never ends its answer, and the read gives up instead of growing
 // without bound. Far enough below 2 GiB that no size here overflows an int.
 constexpr int MaxAnswerSize = 256 * 1024 * 1024;
-
-// Answer size that a definite-length block header at the start of head
-// announces ("#", the count of length digits, the length, one terminator),
-// or 0 when head does not start with one.
-qint64 announcedBlockSize(const QByteArray &head)
-{
-    if (head.size() < 2 || head.at(0) != '#' || head.at(1) < '1' || head.at(1) > '9')
-        return 0;
-    const int digits = head.at(1) - '0';
-    if (head.size() < 2 + digits)
-        return 0;
-    qint64 length = 0;
-    for (int i = 2; i < 2 + digits; ++i) {
-        if (head.at(i) < '0' || head.at(i) > '9')
-            return 0;
-        length = length * 10 + (head.at(i) - '0');
-    }
-    return 2 + digits + length + 1;
-}
 
 // Buffer size of every string attribute read from VISA.
 constexpr int AttributeSize = 256;
@@ -352,7 +334,7 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
         // once, room for the last chunk included, instead of growing chunk by
         // chunk. What a header claims beyond the answer limit is not believed.
         if (filled == 0 && status == VI_SUCCESS_MAX_CNT) {
-            const qint64 announced = announcedBlockSize(answer);
+            const qint64 announced = DefiniteBlock::announcedAnswerSize(answer);
             reserved = announced > answer.size() && announced <= MaxAnswerSize;
             if (reserved)
                 answer.reserve(int(announced) + int(ChunkSize));

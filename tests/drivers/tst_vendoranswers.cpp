@@ -22,6 +22,8 @@ private slots:
     void tektronixMeasurement();
     void blockHeaderRemoval_data();
     void blockHeaderRemoval();
+    void setupForwarding_data();
+    void setupForwarding();
     void screenDumpHandling_data();
     void screenDumpHandling();
     void agilentMeasurement_data();
@@ -103,6 +105,47 @@ void TestVendorAnswers::blockHeaderRemoval()
     QFETCH(QByteArray, kept);
 
     QCOMPARE(VendorContract::removeBlockHeader(answer), kept);
+}
+
+void TestVendorAnswers::setupForwarding_data()
+{
+    QTest::addColumn<bool>("requestSucceeded");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("text") << true << QByteArray(":HEADER 1;:ACQUIRE:MODE SAMPLE\n") << true
+                          << QStringList();
+    QTest::newRow("block") << true << QByteArray("#15abcde\n") << true << QStringList();
+    QTest::newRow("block without line end")
+        << true << QByteArray("#15abcde") << true << QStringList();
+    // The DSO announced more than it sent: a setup cut short is no setup.
+    QTest::newRow("block ended early")
+        << true << QByteArray("#15abc\n") << false
+        << QStringList{QStringLiteral("Block answer shorter than its header: 7 of 8 bytes")};
+    QTest::newRow("failed request") << false << QByteArray() << false << QStringList();
+}
+
+void TestVendorAnswers::setupForwarding()
+{
+    QFETCH(bool, requestSucceeded);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, success);
+    QFETCH(QStringList, logged);
+
+    LogCapture log;
+    int calls = 0;
+    bool forwarded = !success;
+    QByteArray setup("unset");
+    VendorContract::forwardingSetup([&](bool ok, const QByteArray &data) {
+        ++calls;
+        forwarded = ok;
+        setup = data;
+    })(requestSucceeded, answer);
+    QCOMPARE(calls, 1);
+    QCOMPARE(forwarded, success);
+    QCOMPARE(setup, success ? answer : QByteArray());
+    QCOMPARE(log.lines(), logged);
 }
 
 void TestVendorAnswers::screenDumpHandling_data()

@@ -29,9 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
-#include <sys/types.h>
 
 namespace {
 
@@ -80,6 +78,103 @@ const char *failureLineOf(int page)
             return question.failure;
     }
     return "";
+}
+
+// The faults dsosim injects into one command of a test page.
+enum class Fault { Timeout, DroppedLink, DroppedMidAnswer, Garbage, TruncatedBlock, Silent };
+
+const struct FaultKind
+{
+    Fault fault;
+    const char *name;
+    const char *option;  // dsosim's option
+    const char *value;   // its value; none: the header of the page's command
+    const char *cause;   // in the report's log; none: the page's own
+} FaultKinds[] = {
+    // VI_ERROR_TMO: the answer, or the acknowledgement of a write, never came.
+    {Fault::Timeout, "timeout", "--hang-command", nullptr, "error code  bfff0015"},
+    // VI_ERROR_CONN_LOST
+    {Fault::DroppedLink, "dropped link", "--drop-command", nullptr, "error code  bfff00a6"},
+    {Fault::DroppedMidAnswer, "dropped link mid-answer", "--drop-during-transfer", "20000",
+     "error code  bfff00a6"},
+    {Fault::Garbage, "garbage", "--garbage-command", nullptr, nullptr},
+    {Fault::TruncatedBlock, "truncated block", "--truncate-block", "100", nullptr},
+    // Not even the writes are acknowledged any more: VI_ERROR_TMO.
+    {Fault::Silent, "silent DSO", "--silent-command", nullptr, "error code  bfff0015"},
+};
+
+// What a test page sends a DSO of one family, as the faults aim at it.
+struct PageTarget
+{
+    CheckWizard::PageId page;
+    const char *name;
+    const char *command;  // header of the command the faults hit
+    // A command the page sends before it, when earlier pages send it too.
+    const char *armedBy;
+    // How the page tells garbage in its answer; none: it reads nothing it
+    // could judge.
+    const char *garbageCause;
+    // How it tells a block cut short; none: its answer is no block.
+    const char *truncatedCause;
+};
+
+const struct FaultFamily
+{
+    const char *family;
+    const char *identity;
+    // A driver script goes on after a failed call, a vendor driver stops.
+    bool script;
+    PageTarget pages[4];
+} FaultFamilies[] = {
+    {"tektronix",
+     "TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433",
+     true,
+     {// The learn string is the DSO's own text, taken as it comes.
+      {CheckWizard::TestSetupPage, "setup", "*LRN?", nullptr, nullptr, nullptr},
+      // The upload writes the learn string back; it begins with this setting.
+      {CheckWizard::TestSetupSendPage, "upload", "HEADer", nullptr, nullptr, nullptr},
+      {CheckWizard::TestMeasPage, "measurements", "MEASUrement:MEAS#:VALue?", nullptr,
+       "is not a number", nullptr},
+      // The picture comes as the file's plain bytes, without a block header.
+      {CheckWizard::TestScreendumpPage, "screenshot", "FILESystem:READFile", nullptr,
+       "image is null", nullptr}}},
+    {"rs-rtp",
+     "Rohde&Schwarz,RTP084,1320.5007K08/100123,4.70.1.0",
+     false,
+     {{CheckWizard::TestSetupPage, "setup", "MMEMory:DATA?", nullptr, nullptr,
+       "Block answer shorter than its header"},
+      {CheckWizard::TestSetupSendPage, "upload", "MMEMory:DATA", nullptr, nullptr, nullptr},
+      {CheckWizard::TestMeasPage, "measurements", "MEASurement#:RESult?", nullptr,
+       "No number in measurement answer", nullptr},
+      // The picture is fetched from the DSO's disk as the setup was.
+      {CheckWizard::TestScreendumpPage, "screenshot", "MMEMory:DATA?", "HCOPy:IMMediate",
+       "image is null", "image is null"}}},
+};
+
+bool applies(Fault fault, const FaultFamily &family, const PageTarget &target)
+{
+    switch (fault) {
+        case Fault::Garbage:
+            // A setup is the DSO's own bytes, whatever they hold; the upload
+            // reads no answer.
+            return target.garbageCause != nullptr;
+        case Fault::TruncatedBlock:
+            return target.truncatedCause != nullptr;
+        case Fault::DroppedMidAnswer:
+            // Only a picture is longer than what the link lets through: the
+            // setups and answers are far shorter.
+            return target.page == CheckWizard::TestScreendumpPage;
+        case Fault::Silent:
+            // A silent DSO stays silent. On the pages after, a driver script
+            // waits out the timeout of each of its calls (the screenshot
+            // script: seven of 20 s), far beyond a test's bound; so the script
+            // family falls silent on its last page only.
+            return !family.script || target.page == CheckWizard::TestScreendumpPage;
+        case Fault::Timeout:
+        case Fault::DroppedLink:
+            break;
+    }
+    return true;
 }
 
 QString resourceText(const QString &path)
@@ -338,39 +433,40 @@ void TestWizardRun::faultsEndOnFailurePanels_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<CheckWizard::PageId>("failingPage");
     QTest::addColumn<QString>("cause");
-    // Where the DSO falls silent (its process stopped); none for faults of dsosim.
-    QTest::addColumn<int>("silentFrom");
 
-    const QString tek = QStringLiteral("TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433");
-    const QString rtp = QStringLiteral("Rohde&Schwarz,RTP084,1320.5007K08/100123,4.70.1.0");
-    QTest::newRow("setup timeout, script")
-        << "tektronix" << tek << QStringList{"--hang-command", "*LRN?"}
-        << CheckWizard::TestSetupPage << "viRead() failed" << -1;
-    QTest::newRow("setup timeout, vendor")
-        << "rs-rtp" << rtp << QStringList{"--hang-command", "MMEMory:DATA?"}
-        << CheckWizard::TestSetupPage << "viRead() failed" << -1;
-    // The link ends once the setup has been read, before the upload.
-    QTest::newRow("upload fails") << "tektronix" << tek << QStringList{"--drop-after", "6"}
-                                  << CheckWizard::TestSetupSendPage << "viWrite( \"DATA_WRITTEN_"
-                                  << -1;
-    QTest::newRow("measurement not a number")
-        << "tektronix" << tek << QStringList{"--garbage-command", "MEASUREMENT:MEAS1:VALUE?"}
-        << CheckWizard::TestMeasPage << "is not a number" << -1;
-    // The setup is shorter, the picture longer than that.
-    QTest::newRow("link dropped during the screenshot")
-        << "tektronix" << tek << QStringList{"--drop-during-transfer", "60000"}
-        << CheckWizard::TestScreendumpPage << "viRead() failed" << -1;
-    QTest::newRow("picture does not decode")
-        << "rs-rtp" << rtp << QStringList{"--truncate-block", "100"}
-        << CheckWizard::TestScreendumpPage << "image is null" << -1;
-    // The first command of the screenshot times out (error code of VI_ERROR_TMO).
-    QTest::newRow("DSO falls silent")
-        << "rs-rtp" << rtp << QStringList{} << CheckWizard::TestScreendumpPage << "bfff0015"
-        << int(CheckWizard::TestScreendumpPage);
+    // CTest runs parts of the table side by side: the rows whose tag begins so.
+    const QString part = qEnvironmentVariable("WIZARDRUN_FAULTS");
+    for (const FaultFamily &family : FaultFamilies) {
+        for (const PageTarget &target : family.pages) {
+            for (const FaultKind &fault : FaultKinds) {
+                if (!applies(fault.fault, family, target))
+                    continue;
+                const QString tag =
+                    QStringLiteral("%1/%2/%3")
+                        .arg(QLatin1String(target.name), QLatin1String(family.family),
+                             QLatin1String(fault.name));
+                if (!tag.startsWith(part))
+                    continue;
+                QStringList faults;
+                if (target.armedBy)
+                    faults << QStringLiteral("--fault-after") << QLatin1String(target.armedBy);
+                faults << QLatin1String(fault.option)
+                       << QLatin1String(fault.value ? fault.value : target.command);
+                const char *cause = fault.cause;
+                if (fault.fault == Fault::Garbage)
+                    cause = target.garbageCause;
+                else if (fault.fault == Fault::TruncatedBlock)
+                    cause = target.truncatedCause;
+                QTest::newRow(qPrintable(tag)) << family.family << family.identity << faults
+                                               << target.page << QString::fromLatin1(cause);
+            }
+        }
+    }
 }
 
-// Whatever the DSO does wrong, the run goes on over the failure panel and
-// ends on the report page, with the cause in the report; nothing hangs.
+// Whatever the DSO does wrong on a page, the pages before it pass, it ends on
+// its failure panel, and the run goes on to the report page, with the cause
+// in the report; nothing hangs.
 void TestWizardRun::faultsEndOnFailurePanels()
 {
     QFETCH(QString, family);
@@ -378,21 +474,18 @@ void TestWizardRun::faultsEndOnFailurePanels()
     QFETCH(QStringList, faults);
     QFETCH(CheckWizard::PageId, failingPage);
     QFETCH(QString, cause);
-    QFETCH(int, silentFrom);
     QVERIFY(startDso(family, identity, faults));
     const QStringList before = reports();
-    const auto pid = pid_t(m_bed.instrumentProcessId());
-    // A stopped simulator is let go again, or it could not be stopped for good.
-    const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
 
     CheckWizard wizard;
     wizard.show();
     QVERIFY(WizardDriver::chooseDso(wizard, m_address));
     WizardDriver::Run run;
-    QVERIFY(WizardDriver::runTests(wizard, run, -1, QString(), [pid, silentFrom](int page) {
-        if (page == silentFrom)
-            ::kill(pid, SIGSTOP);
-    }));
+    QVERIFY(WizardDriver::runTests(wizard, run));
+    for (auto panel = run.panels.cbegin(); panel != run.panels.cend(); ++panel) {
+        if (panel.key() < failingPage)
+            QCOMPARE(panel.value(), int(ResultPanel));
+    }
     QCOMPARE(run.panels.value(failingPage, -1), int(FailurePanel));
     QCOMPARE(wizard.currentId(), int(CheckWizard::FinishSendPage));
 

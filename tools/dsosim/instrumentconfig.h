@@ -12,14 +12,17 @@ struct InstrumentConfig
 
     struct Faults
     {
-        int answerDelayMs = 0;            // answers become available this late
-        QByteArray hangCommand;           // header of a command that is never answered
-        QByteArray garbageCommand;        // header of a command that answers garbage bytes
+        int answerDelayMs = 0;      // answers become available this late
+        QByteArray hangCommand;     // header of a command that is never answered
+        QByteArray garbageCommand;  // header of a command that answers garbage bytes
+        QByteArray dropCommand;     // header of a command that closes its connection
+        QByteArray silentCommand;   // header of a command after which nothing is answered
+        QByteArray faultAfter;  // header of the command that arms the faults above; empty: armed
         qint64 dropAfterOperations = -1;  // a connection closes after serving this many operations
         qint64 dropDuringTransfer = -1;   // a connection closes after this many bytes of an answer
         qint64 stallDuringTransfer = -1;  // an answer stops after this many bytes, the link stays
         IdentityFault identity = IdentityFault::None;
-        qint64 truncateBlock = -1;  // blocks carry at most this many data bytes
+        qint64 truncateBlock = -1;  // blocks carry at most this many data bytes (once armed)
     };
 
     QHostAddress address;

@@ -68,6 +68,16 @@ void RawSocketConnection::processMessages()
 
         const SimResponse response = m_instrument.execute(message);
         ++m_operations;
+        // A silent instrument answers nothing more, not even later messages.
+        if (m_instrument.isSilent()) {
+            m_waiting = true;
+            return;
+        }
+        if (response.dropLink) {
+            m_closing = true;
+            m_socket->abort();
+            return;
+        }
         if (response.hasAnswer() && response.delayMs > 0) {
             m_waiting = true;
             QTimer::singleShot(response.delayMs, this, [this, response]() {

@@ -154,6 +154,11 @@ void RpcConnection::dropIfDue()
     }
 }
 
+void RpcConnection::drop()
+{
+    closeNow("a command that drops the link");
+}
+
 void RpcConnection::closeNow(const char *why)
 {
     qWarning("dsosim: %s from %s, closing", why, qPrintable(m_socket->peerAddress().toString()));

@@ -44,6 +44,9 @@ public:
     // middle of a transfer.
     void replyWithAnswer(oncrpc::XdrWriter &writer, AnswerQueue &answer, qint64 answerBytes,
                          qint64 sendOnly);
+    // Closes the connection at once, the current call left without a reply:
+    // a link the instrument dropped.
+    void drop();
     // Closes the connection once this many calls have been answered.
     void setDropAfter(qint64 calls);
 

@@ -23,7 +23,7 @@ SimReply SimContext::blockReply(const QVector<QByteArray> &data, int headerDigit
         length += part.size();
     QVector<QByteArray> parts{prefix + ScpiBlock::header(length, headerDigits)};
     qint64 left = m_instrument.config().faults.truncateBlock;
-    if (left < 0)
+    if (left < 0 || !m_instrument.faultsArmed())
         left = length;
     for (const QByteArray &part : data) {
         if (left <= 0)

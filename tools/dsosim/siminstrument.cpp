@@ -61,6 +61,10 @@ SimInstrument::SimInstrument(const SimFamily &family, const InstrumentConfig &co
       m_config(config),
       m_hangCommand(config.faults.hangCommand),
       m_garbageCommand(config.faults.garbageCommand),
+      m_dropCommand(config.faults.dropCommand),
+      m_silentCommand(config.faults.silentCommand),
+      m_faultAfter(config.faults.faultAfter),
+      m_armed(config.faults.faultAfter.isEmpty()),
       m_fileSystem(family.directories())
 {
 }
@@ -68,8 +72,14 @@ SimInstrument::SimInstrument(const SimFamily &family, const InstrumentConfig &co
 SimResponse SimInstrument::execute(const QByteArray &message)
 {
     SimResponse response;
+    if (m_silent) {
+        response.never = true;
+        return response;
+    }
     ScpiScanner scanner(';');
-    for (;;) {
+    // A command that hangs, drops the link or silences the instrument ends
+    // the message there.
+    while (!response.stuck && !response.dropLink && !m_silent) {
         // Inside a complete message a line feed separates like ';'.
         const ScpiScanner::Token token = scanner.next(message);
         if (token == ScpiScanner::Incomplete) {
@@ -97,7 +107,19 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
             m_received.removeFirst();
         m_received.append(m_currentCommand);
     }
-    if (!m_config.faults.hangCommand.isEmpty() && m_hangCommand.matches(command.header())) {
+    if (!m_armed && m_faultAfter.matches(command.header()))
+        m_armed = true;
+    if (faultHits(m_silentCommand, command.header())) {
+        m_silent = true;
+        response.never = true;
+        return;
+    }
+    if (faultHits(m_dropCommand, command.header())) {
+        response.dropLink = true;
+        return;
+    }
+    const bool hangs = faultHits(m_hangCommand, command.header());
+    if (hangs && command.isQuery()) {
         response.never = true;
         return;
     }
@@ -109,6 +131,13 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
     }
     SimContext context(*this, command, suffixes);
     const SimReply reply = handler(context);
+    // A command that hangs is carried out but never completes: its answer
+    // never comes, and one without an answer keeps the message from being
+    // acknowledged.
+    if (hangs) {
+        (reply.kind() == SimReply::Answer ? response.never : response.stuck) = true;
+        return;
+    }
     if (reply.kind() == SimReply::Never)
         response.never = true;
     if (reply.kind() != SimReply::Answer)
@@ -123,10 +152,15 @@ void SimInstrument::runCommand(const QByteArray &text, SimResponse &response)
     response.size += size;
     if (!response.parts.isEmpty())
         response.parts.append(QByteArrayLiteral(";"));
-    if (!m_config.faults.garbageCommand.isEmpty() && m_garbageCommand.matches(command.header()))
+    if (faultHits(m_garbageCommand, command.header()))
         response.parts.append(garbageAnswer());
     else
         response.parts += reply.answer();
+}
+
+bool SimInstrument::faultHits(const ScpiPattern &pattern, const QByteArray &header) const
+{
+    return m_armed && !pattern.text().isEmpty() && pattern.matches(header);
 }
 
 QByteArray SimInstrument::identity() const

@@ -30,6 +30,12 @@ public:
     const SimFamily &family() const { return m_family; }
     const InstrumentConfig &config() const { return m_config; }
 
+    // True once a command of the silent fault arrived: from then on no
+    // connection answers anything, as with a DSO that froze.
+    bool isSilent() const { return m_silent; }
+    // True once the command that arms the faults arrived (at once without one).
+    bool faultsArmed() const { return m_armed; }
+
     // The "*IDN?" answer, spoilt as the identity fault says.
     QByteArray identity() const;
     SimSettings &settings() { return m_settings; }
@@ -63,11 +69,18 @@ public:
 
 private:
     void runCommand(const QByteArray &text, SimResponse &response);
+    // True when the armed fault configured with pattern hits header.
+    bool faultHits(const ScpiPattern &pattern, const QByteArray &header) const;
 
     const SimFamily &m_family;
     InstrumentConfig m_config;
     ScpiPattern m_hangCommand;
     ScpiPattern m_garbageCommand;
+    ScpiPattern m_dropCommand;
+    ScpiPattern m_silentCommand;
+    ScpiPattern m_faultAfter;
+    bool m_armed;
+    bool m_silent = false;
     SimSettings m_settings;
     SimFileSystem m_fileSystem;
     QQueue<QByteArray> m_errors;

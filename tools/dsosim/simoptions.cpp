@@ -77,7 +77,8 @@ const struct Setting
          return setInteger(c.faults.answerDelayMs, v, 0, MaxMilliseconds);
      }},
     {"hang-command", "hangCommand", true, "HEADER",
-     "Fault: the command with this header (e.g. *IDN?) is never answered.",
+     "Fault: the command with this header (e.g. *IDN?) is never answered; one without an answer "
+     "never completes (VXI-11: the device_write of its message times out with error 15).",
      [](InstrumentConfig &c, const QString &v) {
          c.faults.hangCommand = v.toUtf8();
          return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
@@ -86,6 +87,27 @@ const struct Setting
      "Fault: the command with this header (e.g. MEASurement1:RESult?) answers garbage bytes.",
      [](InstrumentConfig &c, const QString &v) {
          c.faults.garbageCommand = v.toUtf8();
+         return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
+     }},
+    {"drop-command", "dropCommand", true, "HEADER",
+     "Fault: a message closes its connection on reaching the command with this header, which "
+     "does not run (VXI-11: its device_write gets no reply).",
+     [](InstrumentConfig &c, const QString &v) {
+         c.faults.dropCommand = v.toUtf8();
+         return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
+     }},
+    {"silent-command", "silentCommand", true, "HEADER",
+     "Fault: from the command with this header on, the instrument answers nothing on any "
+     "connection (no VXI-11 reply, no socket answer) while the connections stay open.",
+     [](InstrumentConfig &c, const QString &v) {
+         c.faults.silentCommand = v.toUtf8();
+         return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
+     }},
+    {"fault-after", "faultAfter", true, "HEADER",
+     "The faults of a command header and --truncate-block act only from the command with this "
+     "header on (itself included), so the same command sent earlier is spared.",
+     [](InstrumentConfig &c, const QString &v) {
+         c.faults.faultAfter = v.toUtf8();
          return !v.trimmed().isEmpty() && !v.contains(QLatin1Char(' '));
      }},
     {"drop-after", "dropAfter", true, "N",
@@ -140,7 +162,8 @@ one object per instrument; keys outside the array are defaults for all:
       { "listen": "127.0.0.3", "socketPort": 5025, "corePort": 0, "abortPort": 0,
         "maxRecvSize": 1048576,
         "faults": { "delayMs": 500, "hangCommand": "*OPC?", "garbageCommand": "*IDN?",
-                    "dropAfter": 10,
+                    "dropCommand": "*RST", "silentCommand": "*TRG",
+                    "faultAfter": "*CLS", "dropAfter": 10,
                     "dropDuringTransfer": 4096, "stallDuringTransfer": 2048,
                     "identity": "garbage",
                     "truncateBlock": 100 } }

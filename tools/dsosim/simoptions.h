@@ -13,7 +13,8 @@
 //   { <instrument keys as defaults>, "instruments": [ { <instrument keys> }, ... ] }
 // where the instrument keys are "listen", "family", "idn", "portmapperPort",
 // "socketPort", "corePort", "abortPort", "maxRecvSize" and "faults":
-//   { "delayMs", "hangCommand", "garbageCommand", "dropAfter", "dropDuringTransfer",
+//   { "delayMs", "hangCommand", "garbageCommand", "dropCommand", "silentCommand",
+//   "faultAfter", "dropAfter", "dropDuringTransfer",
 //   "stallDuringTransfer",
 //     "identity": "garbage" | "short", "truncateBlock" }.
 // Options given on the command line are the base the file's values override.

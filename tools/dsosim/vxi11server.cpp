@@ -62,7 +62,9 @@ Vxi11Server::Vxi11Server(SimInstrument &instrument, QObject *parent)
             auto *connection = new RpcConnection(
                 socket, maxRecord, m_recordBudget,
                 [this, handler](RpcConnection &c, const CallHeader &call, XdrReader &args) {
-                    (this->*handler)(c, call, args);
+                    // A silent instrument leaves every call without a reply.
+                    if (!m_instrument.isSilent())
+                        (this->*handler)(c, call, args);
                 });
             connection->setDropAfter(dropAfter);
             connect(connection, &QObject::destroyed, this, &Vxi11Server::dropOrphanedLinks);
@@ -208,13 +210,28 @@ void Vxi11Server::deviceWrite(RpcConnection &connection, quint32 xid, XdrReader 
     } else {
         link->message.append(reinterpret_cast<const char *>(parms.data.data), int(parms.data.size));
         result.size = quint32(parms.data.size);
-        if (parms.flags & vxi11::FlagEnd)
-            runMessage(*link);
+        if (parms.flags & vxi11::FlagEnd) {
+            const SimResponse response = runMessage(*link);
+            if (m_instrument.isSilent())
+                return;
+            if (response.dropLink)
+                return connection.drop();
+            if (response.stuck) {
+                // The instrument never takes the message: the write times out.
+                QTimer::singleShot(int(qMin(parms.ioTimeout, MaxIoTimeoutMs)), &connection,
+                                   [&connection, xid]() {
+                                       vxi11::DeviceWriteResp timedOut;
+                                       timedOut.error = vxi11::IoTimeout;
+                                       replyResult(connection, xid, timedOut);
+                                   });
+                return;
+            }
+        }
     }
     replyResult(connection, xid, result);
 }
 
-void Vxi11Server::runMessage(Link &link)
+SimResponse Vxi11Server::runMessage(Link &link)
 {
     const SimResponse response = m_instrument.execute(link.message);
     discardMessage(link);
@@ -222,6 +239,7 @@ void Vxi11Server::runMessage(Link &link)
     // A new message discards what the previous one left unread.
     link.answer.assign(response.hasAnswer() ? response.parts : QVector<QByteArray>());
     link.readyAt = QDeadlineTimer(response.delayMs);
+    return response;
 }
 
 void Vxi11Server::deviceRead(RpcConnection &connection, quint32 xid, XdrReader &args)
@@ -244,7 +262,7 @@ void Vxi11Server::deviceRead(RpcConnection &connection, quint32 xid, XdrReader &
 
 void Vxi11Server::serveRead(Link &link)
 {
-    if (!link.reading)
+    if (!link.reading || m_instrument.isSilent())
         return;
     const bool hasAnswer = deliverable(link) > 0;
     if (hasAnswer && link.readyAt.hasExpired())

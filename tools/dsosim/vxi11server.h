@@ -13,6 +13,7 @@
 
 #include "tools/dsosim/answerqueue.h"
 #include "tools/dsosim/memorybudget.h"
+#include "tools/dsosim/simresponse.h"
 #include "tools/oncrpc/rpcmessage.h"
 #include "tools/oncrpc/xdrreader.h"
 
@@ -77,7 +78,9 @@ private:
     void sendAnswer(Link &link);
     void linkCall(RpcConnection &connection, const oncrpc::CallHeader &call,
                   oncrpc::XdrReader &args);
-    void runMessage(Link &link);
+    // Runs the message the link holds; the response tells how the instrument
+    // took it.
+    SimResponse runMessage(Link &link);
     // Answers calls the simulator does not support with error 8.
     static void refuse(RpcConnection &connection, const oncrpc::CallHeader &call);
     void dropOrphanedLinks();

@@ -476,7 +476,8 @@ void TestDsosimModel::optionsFromConfigFile()
             { "listen": "127.0.0.64", "socketPort": 6000, "maxRecvSize": 4096,
               "faults": { "hangCommand": "*OPC?", "identity": "garbage",
                           "dropDuringTransfer": 100, "stallDuringTransfer": 50,
-                          "truncateBlock": 0 } }
+                          "truncateBlock": 0, "dropCommand": "*RST",
+                          "silentCommand": "*TRG", "faultAfter": "*CLS" } }
         ]
     })");
     file.close();
@@ -501,6 +502,9 @@ void TestDsosimModel::optionsFromConfigFile()
     QCOMPARE(second.faults.dropDuringTransfer, 100);
     QCOMPARE(second.faults.stallDuringTransfer, 50);
     QCOMPARE(second.faults.truncateBlock, 0);
+    QCOMPARE(second.faults.dropCommand, QByteArray("*RST"));
+    QCOMPARE(second.faults.silentCommand, QByteArray("*TRG"));
+    QCOMPARE(second.faults.faultAfter, QByteArray("*CLS"));
 
     const QByteArray garbage = SimInstrument(GenericFamily::family(), second).identity();
     QVERIFY(!garbage.contains('\n'));

@@ -43,6 +43,10 @@ private slots:
     void rawSocket();
     void answerDelay();
     void hangCommand();
+    void hangCommandInWrite();
+    void dropCommand();
+    void silentCommand();
+    void faultsAfterCommand();
     void dropAfterOperations();
     void dropDuringTransfer();
     void stallDuringTransfer();
@@ -821,6 +825,106 @@ void TestDsosimServer::hangCommand()
     QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
     QVERIFY(deviceRead(link.client, link.created.lid, 100, 2000, &read));
     QCOMPARE(read.data, QByteArray("1\n"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::hangCommandInWrite()
+{
+    DsoSimProcess server;
+    QVERIFY(server.start(instrumentArguments(74, {"--hang-command", "*RST"})));
+    Link link;
+    QVERIFY(openLink(address(74), &link));
+    // The instrument never takes the message: the write times out, and the
+    // link serves the next message.
+    vxi11::DeviceWriteResp written;
+    QVERIFY(deviceWrite(link.client, link.created.lid, "*RST", vxi11::FlagEnd, &written));
+    QCOMPARE(written.error, qint32(vxi11::IoTimeout));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
+    QCOMPARE(answer, QByteArray("1\n"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::dropCommand()
+{
+    DsoSimProcess server;
+    QVERIFY(server.start(instrumentArguments(72, {"--drop-command", "*RST"})));
+
+    Link link;
+    QVERIFY(openLink(address(72), &link));
+    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
+    QByteArray answer;
+    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
+    vxi11::DeviceWriteResp written;
+    QVERIFY(!deviceWrite(link.client, link.created.lid, "*CLS;*RST", vxi11::FlagEnd, &written));
+    QVERIFY(link.client.waitForClosed());
+
+    // The message before is answered; the one with the command closes the
+    // connection; a new connection is served again.
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 72));
+    socket.write("*OPC?\n*RST;*OPC?\n*OPC?\n");
+    QCOMPARE(rawRead(socket, 100), QByteArray("1\n"));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QTcpSocket again;
+    QVERIFY(rawConnect(again, 72));
+    again.write("*OPC?\n");
+    QCOMPARE(rawRead(again, 2), QByteArray("1\n"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::silentCommand()
+{
+    DsoSimProcess server;
+    QVERIFY(server.start(instrumentArguments(73, {"--silent-command", "*RST"})));
+    Link link;
+    QVERIFY(openLink(address(73), &link));
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 73));
+    socket.write("*OPC?\n");
+    QCOMPARE(rawRead(socket, 2), QByteArray("1\n"));
+
+    // From the command on, no call of any link is answered, and no socket
+    // message; the connections stay open.
+    link.client.sendCall(
+        vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcDeviceWrite, [&](XdrWriter &w) {
+            vxi11::DeviceWriteParms{link.created.lid, 200, 0, vxi11::FlagEnd, viewOf("*RST")}
+                .encode(w);
+        });
+    QByteArray reply;
+    QVERIFY(!link.client.receiveReply(&reply, 1000));
+    RpcTestClient later;
+    const quint16 core =
+        getPort(address(73), vxi11::CoreProgram, vxi11::CoreVersion, pmap::ProtoTcp);
+    QVERIFY(core != 0 && later.connectTo(address(73), core));
+    QVERIFY(!later.call(
+        vxi11::CoreProgram, vxi11::CoreVersion, vxi11::ProcCreateLink,
+        [](XdrWriter &w) {
+            vxi11::CreateLinkParms{7, false, 0, "inst0"}.encode(w);
+        },
+        &reply, 1000));
+    socket.write("*OPC?\n");
+    QCOMPARE(rawRead(socket, 2, 1000), QByteArray());
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestDsosimServer::faultsAfterCommand()
+{
+    DsoSimProcess server;
+    QVERIFY(server.start(instrumentArguments(
+        75, {"--fault-after", "*CLS", "--garbage-command", "*OPC?", "--truncate-block", "10"})));
+    QTcpSocket socket;
+    QVERIFY(rawConnect(socket, 75));
+    socket.write("*OPC?\nTEST:BLOCK? 100\n");
+    QCOMPARE(rawRead(socket, 2 + blockAnswer(100).size()), "1\n" + blockAnswer(100));
+    // Armed by the command, the faults hit the commands sent before as well.
+    socket.write("*CLS;*OPC?\n");
+    const QByteArray garbage = rawRead(socket, 49);
+    QVERIFY(garbage.endsWith('\n') && !garbage.startsWith('1'));
+    socket.write("TEST:BLOCK? 100\n");
+    QCOMPARE(rawRead(socket, 16, 1000), "#3100" + pattern(10) + '\n');
     QCOMPARE(server.terminate(), 0);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+// The IEEE 488.2 definite-length block an answer may begin with: "#", a digit
+// n from 1 to 9, n decimal digits giving the length, then that many data
+// bytes, usually followed by one line end.
+class DefiniteBlock
+{
+public:
+    // The size of the whole answer that a block header at the start of head
+    // announces (header, data and one line end), or 0 when head does not
+    // start with a complete header.
+    static qint64 announcedAnswerSize(const QByteArray &head);
+
+    // False when answer begins with a block header and holds fewer data bytes
+    // than it announces; true for every other answer, text included.
+    static bool isComplete(const QByteArray &answer);
+};
