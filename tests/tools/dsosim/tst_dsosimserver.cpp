@@ -227,6 +227,14 @@ bool readAnswer(RpcTestClient &client, qint32 lid, quint32 requestSize, QByteArr
     }
 }
 
+// Whether the link still carries a query and its whole answer.
+bool linkServes(Link &link)
+{
+    QByteArray answer;
+    return writeMessage(link.client, link.created.lid, "*OPC?") &&
+           readAnswer(link.client, link.created.lid, 100, &answer) && answer == "1\n";
+}
+
 // One more link on the connection of an open link; the error of create_link.
 qint32 createLink(RpcTestClient &client, qint32 *lid)
 {
@@ -569,10 +577,7 @@ void TestDsosimServer::vxi11TimeoutAndAbort()
     QCOMPARE(read.error, qint32(vxi11::Abort));
 
     // The link still works afterwards.
-    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
-    QByteArray answer;
-    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
-    QCOMPARE(answer, QByteArray("1\n"));
+    QVERIFY(linkServes(link));
 }
 
 void TestDsosimServer::vxi11OtherCalls_data()
@@ -611,10 +616,7 @@ void TestDsosimServer::vxi11OtherCalls()
     QVERIFY(result.decode(reader));
     QCOMPARE(result.error, error);
     // The link goes on working.
-    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
-    QByteArray answer;
-    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
-    QCOMPARE(answer, QByteArray("1\n"));
+    QVERIFY(linkServes(link));
 }
 
 void TestDsosimServer::vxi11StatusClearAndLock()
@@ -839,10 +841,7 @@ void TestDsosimServer::hangCommandInWrite()
     vxi11::DeviceWriteResp written;
     QVERIFY(deviceWrite(link.client, link.created.lid, "*RST", vxi11::FlagEnd, &written));
     QCOMPARE(written.error, qint32(vxi11::IoTimeout));
-    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
-    QByteArray answer;
-    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
-    QCOMPARE(answer, QByteArray("1\n"));
+    QVERIFY(linkServes(link));
     QCOMPARE(server.terminate(), 0);
 }
 
@@ -1007,10 +1006,7 @@ void TestDsosimServer::stallDuringTransfer()
     QCOMPARE(first.data + second.data, whole.left(60000));
     QVERIFY(deviceRead(link.client, link.created.lid, 51200, 300, &third));
     QCOMPARE(third.error, qint32(vxi11::IoTimeout));
-    QVERIFY(writeMessage(link.client, link.created.lid, "*OPC?"));
-    QByteArray answer;
-    QVERIFY(readAnswer(link.client, link.created.lid, 100, &answer));
-    QCOMPARE(answer, QByteArray("1\n"));
+    QVERIFY(linkServes(link));
     QCOMPARE(server.terminate(), 0);
 }
 
