@@ -42,9 +42,12 @@ bool RohdeSchwarz::measurementFromAnswer(const QByteArray &answer, double *value
 
 VisaDevice::DataCallback RohdeSchwarz::returningToLocal(DataCallback handler)
 {
+    // The handler hears of the answer once "&GTL" has been written: the
+    // request its caller starts next would otherwise run beside it on the
+    // same session, and the DSO drops a query's answer when "&GTL" arrives
+    // before it is read.
     return [this, handler](bool success, const QByteArray &answer) {
-        sendCommand(GoToLocal);
-        handler(success, answer);
+        sendCommand(GoToLocal, [handler, success, answer](bool) { handler(success, answer); });
     };
 }
 

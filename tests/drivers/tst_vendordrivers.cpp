@@ -131,8 +131,9 @@ struct Outcome
     QByteArray data;
     QImage image;
     double value = 0.0;
-    // The session's timeout when the callback ran.
+    // The session's timeout and the report's messages when the callback ran.
     ViUInt32 timeoutMs = 0;
+    QStringList messages;
 };
 
 enum class Request { Setup, Measure, Screen };
@@ -149,10 +150,12 @@ ViUInt32 sessionTimeout(const VisaDevice &device)
 Outcome run(VisaDevice &device, Request request, int channel = 1)
 {
     Outcome outcome;
-    const auto done = [&outcome, &device](bool ok) {
+    const ReportLog log;
+    const auto done = [&outcome, &device, &log](bool ok) {
         ++outcome.calls;
         outcome.success = ok;
         outcome.timeoutMs = sessionTimeout(device);
+        outcome.messages = log.messages();
     };
     switch (request) {
         case Request::Setup:
@@ -506,12 +509,16 @@ void TestVendorDrivers::rohdeSchwarzReturnsToLocal()
     QCOMPARE(result.calls, 1);
     QCOMPARE(result.success, dsoAnswers);
     QVERIFY(idle(*device));
-    // Sent once, after the answer, as a request of its own.
+    // Sent once, after the answer, as a request of its own, and written before
+    // the callback runs: a request started from the callback never runs beside it.
     QCOMPARE(log.count(goToLocal), 1);
-    const QStringList messages = log.messages();
+    const QStringList messages = result.messages;
     const QRegularExpression outcome(QStringLiteral("(DEBUG: Received: |WARNING: viWrite).*"));
+    const QRegularExpression written(
+        QStringLiteral("(DEBUG: viWrite\\(\\) OK|WARNING: viWrite).*"));
     QVERIFY(messages.indexOf(outcome) >= 0);
     QVERIFY(messages.indexOf(outcome) < messages.indexOf(goToLocal));
+    QVERIFY(messages.indexOf(written, messages.indexOf(goToLocal)) > messages.indexOf(goToLocal));
     if (dsoAnswers) {
         const QJsonArray commands = state(*device).value(QStringLiteral("commands")).toArray();
         QCOMPARE(commands.last().toString(), QStringLiteral("&GTL"));
