@@ -42,6 +42,19 @@ constexpr int DescriptorSlack = 2;
 // Resident memory growth per cycle that still counts as flat: far below one
 // leaked answer.
 constexpr qint64 GrowthPerCycleBound = 8 * 1024;
+// Resident memory tells nothing of leaks in sanitizer builds: AddressSanitizer
+// keeps freed blocks in quarantine and both sanitizers map shadow memory as
+// the process touches more. There LeakSanitizer looks for the leaks instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SOAK_UNDER_SANITIZER
+#endif
+#endif
+#ifdef SOAK_UNDER_SANITIZER
+constexpr bool ResidentMemoryTellsLeaks = false;
+#else
+constexpr bool ResidentMemoryTellsLeaks = true;
+#endif
 
 std::atomic<int> warnings{0};
 
@@ -152,7 +165,8 @@ void TestVisaSoak::cyclesLeaveNothingBehind()
     QCOMPARE(warnings.load(), 0);
     QVERIFY(end.descriptors <= start.descriptors + DescriptorSlack);
     QVERIFY(end.threads <= start.threads + QThreadPool::globalInstance()->maxThreadCount());
-    QVERIFY(end.residentBytes - start.residentBytes <= GrowthPerCycleBound * m_cycles);
+    if (ResidentMemoryTellsLeaks)
+        QVERIFY(end.residentBytes - start.residentBytes <= GrowthPerCycleBound * m_cycles);
 }
 
 int main(int argc, char *argv[])
