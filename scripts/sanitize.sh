@@ -50,6 +50,12 @@ if [ "$kind" = asan ]; then
 else
     export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
     directories=(tests/visa tests/script tests/discovery tests/tools)
+    # Debian's Qt is built without ThreadSanitizer, and its mutexes, semaphores
+    # and posted events wait on futexes, which the sanitizer cannot see. These
+    # tests hand VisaDevice requests to the thread pool and take the result
+    # back through QFuture, so each such hand-over reads as a data race; they
+    # need a Qt built with -sanitize thread.
+    set -- -E '^(tst_visadeviceio|tst_visarequests|tst_visasoak|tst_scripthost|tst_driverscripts|tst_widgetdiscoverdso)$' "$@"
 fi
 
 start=$(date +%s)
