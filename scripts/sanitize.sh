@@ -2,9 +2,9 @@
 # Builds Tarvik with clang under a sanitizer and runs the tests under it:
 #   scripts/sanitize.sh asan [CTEST_ARGS...]  AddressSanitizer, UndefinedBehaviorSanitizer
 #                                             and leak checks on every test, in build-asan/
-#   scripts/sanitize.sh tsan [CTEST_ARGS...]  ThreadSanitizer on the tests of the instrument
-#                                             layer, the script host, discovery, the LAN VISA
-#                                             library and the simulator, in build-tsan/
+#   scripts/sanitize.sh tsan [CTEST_ARGS...]  ThreadSanitizer on the tests under tests/visa,
+#                                             tests/script, tests/discovery and tests/tools
+#                                             that it can judge (see below), in build-tsan/
 # CTEST_ARGS go to ctest (for example -R tst_visa); CTEST_PARALLEL_LEVEL runs
 # tests side by side. Every report, from a test or from a program a test
 # starts (dsosim), goes to <build>/sanitizer-reports/ and fails the run, even
@@ -39,23 +39,26 @@ echo "== build: $(($(date +%s) - start)) s"
 
 rm -rf "$reports"
 mkdir -p "$reports"
-# The first report ends the program with an error; log_path keeps the
-# reports of every process, including those whose exit status no test reads.
 export QT_QPA_PLATFORM=offscreen
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+# log_path keeps the reports of every process, including those whose exit
+# status no test reads (dsosim started by a test).
 if [ "$kind" = asan ]; then
+    # The first report ends the program with an error.
     export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$reports/asan"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     directories=(tests)
 else
-    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
+    # A report fails the program at its end (exit code 66), so a test that
+    # started a simulator still stops it instead of leaving it running.
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:exitcode=66:second_deadlock_stack=1:log_path=$reports/tsan"
     directories=(tests/visa tests/script tests/discovery tests/tools)
     # Debian's Qt is built without ThreadSanitizer, and its mutexes, semaphores
     # and posted events wait on futexes, which the sanitizer cannot see. These
-    # tests hand VisaDevice requests to the thread pool and take the result
-    # back through QFuture, so each such hand-over reads as a data race; they
-    # need a Qt built with -sanitize thread.
-    set -- -E '^(tst_visadeviceio|tst_visarequests|tst_visasoak|tst_scripthost|tst_driverscripts|tst_widgetdiscoverdso)$' "$@"
+    # tests hand VisaDevice requests or the VISA resource search to the thread
+    # pool and take the result back through QFuture, so each hand-over reads
+    # as a data race; they need a Qt built with -sanitize thread.
+    set -- -E '^(tst_visaidentity|tst_visaenumeration|tst_visadeviceio|tst_visarequests|tst_visasoak|tst_scripthost|tst_driverscripts|tst_rtbcompletion|tst_widgetdiscoverdso)$' "$@"
 fi
 
 start=$(date +%s)
