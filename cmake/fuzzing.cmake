@@ -3,8 +3,7 @@
 # for the fuzzer and with AddressSanitizer and UndefinedBehaviorSanitizer,
 # which end the run at the first finding. Only the targets under fuzz/ link
 # the fuzzer's driver; scripts/fuzz.sh builds them (target fuzz_all, not the
-# whole tree: lanvisa links with --no-undefined, which the sanitizer runtime
-# does not satisfy in a shared library) and runs them.
+# whole tree) and runs them.
 option(TARVIK_FUZZ "Build the libFuzzer targets under fuzz/ (clang)" OFF)
 
 if(TARVIK_FUZZ)

@@ -45,6 +45,19 @@ constexpr int DescriptorSlack = 2;
 // Heap growth per cycle that still counts as flat: far below one leaked
 // answer or one leaked device.
 constexpr qint64 HeapGrowthPerCycleBound = 1024;
+// The heap figures tell nothing of leaks in sanitizer builds: the sanitizer's
+// own allocator serves every block, out of sight of the C library's counts,
+// and keeps freed ones in quarantine. There LeakSanitizer looks for leaks.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SOAK_UNDER_SANITIZER
+#endif
+#endif
+#ifdef SOAK_UNDER_SANITIZER
+constexpr bool HeapTellsLeaks = false;
+#else
+constexpr bool HeapTellsLeaks = true;
+#endif
 
 std::atomic<int> warnings{0};
 
@@ -162,7 +175,8 @@ void TestVisaSoak::cyclesLeaveNothingBehind()
     QCOMPARE(warnings.load(), 0);
     QVERIFY(end.descriptors <= start.descriptors + DescriptorSlack);
     QVERIFY(end.threads <= start.threads + QThreadPool::globalInstance()->maxThreadCount());
-    QVERIFY(end.heapBytes - start.heapBytes <= HeapGrowthPerCycleBound * m_cycles);
+    if (HeapTellsLeaks)
+        QVERIFY(end.heapBytes - start.heapBytes <= HeapGrowthPerCycleBound * m_cycles);
 }
 
 int main(int argc, char *argv[])

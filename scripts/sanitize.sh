@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds Tarvik with clang under a sanitizer and runs the tests under it:
+#   scripts/sanitize.sh asan [CTEST_ARGS...]  AddressSanitizer, UndefinedBehaviorSanitizer
+#                                             and leak checks on every test, in build-asan/
+#   scripts/sanitize.sh tsan [CTEST_ARGS...]  ThreadSanitizer on the tests under tests/visa,
+#                                             tests/script, tests/discovery and tests/tools
+#                                             that it can judge (see below), in build-tsan/
+# CTEST_ARGS go to ctest (for example -R tst_visa); CTEST_PARALLEL_LEVEL runs
+# tests side by side. Every report, from a test or from a program a test
+# starts (dsosim), goes to <build>/sanitizer-reports/ and fails the run, even
+# when the test itself passed. tests/sanitizers/ holds the suppressions, for
+# Qt's own libraries only, each with its reason.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-}
+shift || true
+case "$kind" in
+asan) sanitize=address ;;
+tsan) sanitize=thread ;;
+*)
+    echo "usage: $0 asan|tsan [CTEST_ARGS...]" >&2
+    exit 2
+    ;;
+esac
+build="$root/build-$kind"
+supp="$root/tests/sanitizers"
+reports="$build/sanitizer-reports"
+
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DTARVIK_SANITIZE="$sanitize" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+start=$(date +%s)
+cmake --build "$build"
+echo "== build: $(($(date +%s) - start)) s"
+
+rm -rf "$reports"
+mkdir -p "$reports"
+export QT_QPA_PLATFORM=offscreen
+# log_path keeps the reports of every process, including those whose exit
+# status no test reads (dsosim started by a test).
+if [ "$kind" = asan ]; then
+    # The first report ends the program with an error.
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$reports/asan"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    directories=(tests)
+else
+    # A report fails the program at its end (exit code 66), so a test that
+    # started a simulator still stops it instead of leaving it running.
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:exitcode=66:second_deadlock_stack=1:log_path=$reports/tsan"
+    directories=(tests/visa tests/script tests/discovery tests/tools)
+    # Debian's Qt is built without ThreadSanitizer, and its mutexes, semaphores
+    # and posted events wait on futexes, which the sanitizer cannot see. These
+    # tests hand VisaDevice requests or the VISA resource search to the thread
+    # pool and take the result back through QFuture, so each hand-over reads
+    # as a data race; they need a Qt built with -sanitize thread.
+    set -- -E '^(tst_visaidentity|tst_visaenumeration|tst_visadeviceio|tst_visarequests|tst_visasoak|tst_scripthost|tst_driverscripts|tst_rtbcompletion|tst_widgetdiscoverdso)$' "$@"
+fi
+
+start=$(date +%s)
+status=0
+for directory in "${directories[@]}"; do
+    ctest --test-dir "$build/$directory" --output-on-failure "$@" || status=1
+done
+echo "== tests: $(($(date +%s) - start)) s"
+if compgen -G "$reports/*" >/dev/null; then
+    for report in "$reports"/*; do
+        echo "== $report"
+        cat "$report"
+    done
+    echo "== $(find "$reports" -type f | wc -l) sanitizer report(s) in $reports" >&2
+    status=1
+fi
+exit "$status"
