@@ -132,6 +132,9 @@ public:
     // is one); query writes, then reads only if the write succeeded.
     bool write(ViSession session, const QVariant &data);
     bool read(ViSession session, QByteArray &answer);
+    // The item's own stream members stay callable beside these.
+    using QStandardItem::read;
+    using QStandardItem::write;
     bool query(ViSession session, const QVariant &command, QByteArray &answer);
     // Sets the I/O timeout of the instrument session in milliseconds.
     void changeTimeout(int ms);
