@@ -10,6 +10,7 @@
 #include "fuzz/fuzzsupport.h"
 #include "tests/discovery/fakednssdcontrol.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -36,12 +37,6 @@ QString text(FuzzedDataProvider &input)
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    FuzzSupport::start(argc, argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
