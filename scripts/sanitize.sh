@@ -3,8 +3,9 @@
 #   scripts/sanitize.sh asan [CTEST_ARGS...]  AddressSanitizer, UndefinedBehaviorSanitizer
 #                                             and leak checks on every test, in build-asan/
 #   scripts/sanitize.sh tsan [CTEST_ARGS...]  ThreadSanitizer on the tests under tests/visa,
-#                                             tests/script, tests/discovery and tests/tools
-#                                             that it can judge (see below), in build-tsan/
+#                                             tests/script, tests/discovery and tests/tools,
+#                                             in build-tsan/, with a QtCore built for it
+#                                             (scripts/qtcore-tsan.sh, once)
 # CTEST_ARGS go to ctest (for example -R tst_visa); CTEST_PARALLEL_LEVEL runs
 # tests side by side. Every report, from a test or from a program a test
 # starts (dsosim), goes to <build>/sanitizer-reports/ and fails the run, even
@@ -53,12 +54,21 @@ else
     # started a simulator still stops it instead of leaving it running.
     export TSAN_OPTIONS="suppressions=$supp/tsan.supp:exitcode=66:second_deadlock_stack=1:log_path=$reports/tsan"
     directories=(tests/visa tests/script tests/discovery tests/tools)
-    # Debian's Qt is built without ThreadSanitizer, and its mutexes, semaphores
-    # and posted events wait on futexes, which the sanitizer cannot see. These
-    # tests hand VisaDevice requests or the VISA resource search to the thread
-    # pool and take the result back through QFuture, so each hand-over reads
-    # as a data race; they need a Qt built with -sanitize thread.
-    set -- -E '^(tst_visaidentity|tst_visaenumeration|tst_visadeviceio|tst_visarequests|tst_visasoak|tst_scripthost|tst_driverscripts|tst_rtbcompletion|tst_widgetdiscoverdso)$' "$@"
+    # Requests go to Qt's thread pool and come back through futures and posted
+    # events, which synchronise inside libQt5Core: the tests run on a QtCore
+    # that the sanitizer sees into.
+    qtcore=$("$root/scripts/qtcore-tsan.sh" "$build/qtcore")
+    export LD_LIBRARY_PATH="$qtcore${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+    handover="$build/tests/sanitizers/tsan_handover"
+    plain=0
+    TSAN_OPTIONS=exitcode=66 "$handover" >/dev/null 2>&1 || plain=$?
+    race=0
+    TSAN_OPTIONS=exitcode=66 "$handover" race >/dev/null 2>&1 || race=$?
+    if [ "$plain" -ne 0 ] || [ "$race" -ne 66 ]; then
+        echo "ThreadSanitizer cannot judge Qt's hand-overs with $qtcore/libQt5Core.so.5:" \
+            "a correct hand-over exits with $plain (0 expected), a race with $race (66 expected)" >&2
+        exit 1
+    fi
 fi
 
 start=$(date +%s)
