@@ -3,8 +3,9 @@
 #   scripts/sanitize.sh asan [CTEST_ARGS...]  AddressSanitizer, UndefinedBehaviorSanitizer
 #                                             and leak checks on every test, in build-asan/
 #   scripts/sanitize.sh tsan [CTEST_ARGS...]  ThreadSanitizer on the tests under tests/visa,
-#                                             tests/script, tests/discovery and tests/tools,
-#                                             in build-tsan/, with a QtCore built for it
+#                                             tests/script, tests/discovery, tests/tools,
+#                                             tests/drivers and tests/app, in build-tsan/,
+#                                             with a QtCore built for it
 #                                             (scripts/qtcore-tsan.sh, once)
 # CTEST_ARGS go to ctest (for example -R tst_visa); CTEST_PARALLEL_LEVEL runs
 # tests side by side. Every report, from a test or from a program a test
@@ -53,7 +54,9 @@ else
     # A report fails the program at its end (exit code 66), so a test that
     # started a simulator still stops it instead of leaving it running.
     export TSAN_OPTIONS="suppressions=$supp/tsan.supp:exitcode=66:second_deadlock_stack=1:log_path=$reports/tsan"
-    directories=(tests/visa tests/script tests/discovery tests/tools)
+    directories=(tests/visa tests/script tests/discovery tests/tools tests/drivers tests/app)
+    # Debian's lupdate, which that test runs, cannot load the QtCore below.
+    set -- -E '^translations_complete$' "$@"
     # Requests go to Qt's thread pool and come back through futures and posted
     # events, which synchronise inside libQt5Core: the tests run on a QtCore
     # that the sanitizer sees into.
