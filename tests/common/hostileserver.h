@@ -9,25 +9,6 @@
 
 class QTcpSocket;
 
-// ThreadSanitizer cannot see Qt's own synchronisation in a Qt built without
-// it (Qt's mutexes and semaphores wait on futexes), so every call handed to
-// the server's thread reads there as a data race. A test that needs a
-// HostileServer starts with SKIP_UNDER_THREAD_SANITIZER() and is skipped in
-// such a build (the macro needs QTest, which every test includes).
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define HOSTILE_SERVER_UNDER_THREAD_SANITIZER
-#endif
-#endif
-#ifdef HOSTILE_SERVER_UNDER_THREAD_SANITIZER
-#define SKIP_UNDER_THREAD_SANITIZER() \
-    QSKIP("ThreadSanitizer does not see the server thread's Qt synchronisation")
-#else
-#define SKIP_UNDER_THREAD_SANITIZER() \
-    do {                              \
-    } while (false)
-#endif
-
 // An instrument that misbehaves on purpose, for tests of what a client makes
 // of it: a portmapper, a VXI-11 core channel, an abort channel that takes
 // calls but never answers and a raw socket port, all on one address. Its scenario, chosen at

@@ -962,7 +962,6 @@ void TestLanVisa::fullLinkTableFailsOpen()
 
 void TestLanVisa::ioErrorEndingTheAnswerFailsRead()
 {
-    SKIP_UNDER_THREAD_SANITIZER();
     HostileServer server(HostileServer::Scenario::IoErrorAtEnd);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
     ViSession rm = 0;
@@ -988,7 +987,6 @@ void TestLanVisa::readKeepsItsDeadline()
 {
     QFETCH(QString, kind);
     QFETCH(bool, abortsTheCall);
-    SKIP_UNDER_THREAD_SANITIZER();
     HostileServer server(HostileServer::Scenario::NeverCompletes);
     QSignalSpy aborted(&server, &HostileServer::abortReceived);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
@@ -1023,7 +1021,6 @@ void TestLanVisa::closeEndsPendingRead()
 {
     QFETCH(QString, kind);
     // The answer is never released.
-    SKIP_UNDER_THREAD_SANITIZER();
     HostileServer server(HostileServer::Scenario::LateAnswer);
     QSignalSpy withheld(&server, &HostileServer::answerWithheld);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
@@ -1092,7 +1089,6 @@ void TestLanVisa::lateAnswerIsDropped()
     QFETCH(QString, kind);
     // The first answer comes when the test releases it; the server answers a
     // command with the command itself.
-    SKIP_UNDER_THREAD_SANITIZER();
     HostileServer server(HostileServer::Scenario::LateAnswer);
     QSignalSpy released(&server, &HostileServer::released);
     QVERIFY(server.listen(QHostAddress(hostileAddress), portmapperPort.toUShort()));
