@@ -62,11 +62,13 @@ else
     # that the sanitizer sees into.
     qtcore=$("$root/scripts/qtcore-tsan.sh" "$build/qtcore")
     export LD_LIBRARY_PATH="$qtcore${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-    handover="$build/tests/sanitizers/tsan_handover"
-    plain=0
-    TSAN_OPTIONS=exitcode=66 "$handover" >/dev/null 2>&1 || plain=$?
-    race=0
-    TSAN_OPTIONS=exitcode=66 "$handover" race >/dev/null 2>&1 || race=$?
+    handover() {  # [race]: prints the exit status, 66 when TSan reported
+        local status=0
+        TSAN_OPTIONS=exitcode=66 "$build/tests/sanitizers/tsan_handover" "$@" >/dev/null 2>&1 || status=$?
+        echo "$status"
+    }
+    plain=$(handover)
+    race=$(handover race)
     if [ "$plain" -ne 0 ] || [ "$race" -ne 66 ]; then
         echo "ThreadSanitizer cannot judge Qt's hand-overs with $qtcore/libQt5Core.so.5:" \
             "a correct hand-over exits with $plain (0 expected), a race with $race (66 expected)" >&2
