@@ -63,8 +63,8 @@ QString resourceFor(const QString &address)
 
 }  // namespace
 
-WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::WidgetDiscoverDso>())
+WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent, DnsSdLibrary *dnsSd)
+    : QWidget(parent), m_ui(std::make_unique<Ui::WidgetDiscoverDso>()), m_dnsSd(dnsSd)
 {
     m_ui->setupUi(this);
     m_visaListingGuard.setSingleShot(true);
@@ -113,7 +113,7 @@ bool WidgetDiscoverDso::addDevice(VisaDevice *device)
 
 void WidgetDiscoverDso::on_buttonDiscover_clicked()
 {
-    auto *discover = new DiscoverLanDso(this);
+    auto *discover = new DiscoverLanDso(this, m_dnsSd);
     m_discover = discover;
     discover->startDiscovery();
     m_ui->listWidget->clear();

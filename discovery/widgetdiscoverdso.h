@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/dnssdlibrary.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -29,7 +31,9 @@ class WidgetDiscoverDso : public QWidget
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
 
 public:
-    explicit WidgetDiscoverDso(QWidget *parent = nullptr);
+    // dnsSd serves the LAN discovery's DNS-SD browsing.
+    explicit WidgetDiscoverDso(QWidget *parent = nullptr,
+                               DnsSdLibrary *dnsSd = DnsSdLibrary::instance());
     ~WidgetDiscoverDso() override;
 
     bool isBusy() const { return m_busy; }
@@ -84,6 +88,7 @@ private:
     int m_pending = 0;
     QStringList m_knownAddresses;
     DiscoverLanDso *m_discover = nullptr;
+    DnsSdLibrary *m_dnsSd;
     QPointer<QAnimationLabel> m_animation;
     bool m_busy = false;
     Search m_search;
