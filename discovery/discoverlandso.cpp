@@ -45,10 +45,13 @@ QString ipv4Text(const QHostAddress &address)
 DiscoverLanDso::DiscoverLanDso(QObject *parent, DnsSdLibrary *dnsSd)
     : QObject(parent),
       m_socket(new QUdpSocket(this)),
+      m_window(new QTimer(this)),
       m_browser(new BonjourServiceBrowser(this, dnsSd)),
       m_dnsSd(dnsSd)
 {
     connect(m_socket, &QUdpSocket::readyRead, this, &DiscoverLanDso::readPendingDatagrams);
+    m_window->setSingleShot(true);
+    connect(m_window, &QTimer::timeout, this, &DiscoverLanDso::timerFinished);
     connect(m_browser, &BonjourServiceBrowser::currentBonjourRecordsChanged, this,
             &DiscoverLanDso::updateRecords);
     connect(m_browser, &BonjourServiceBrowser::error, this, [](DNSServiceErrorType code) {
@@ -59,9 +62,8 @@ DiscoverLanDso::DiscoverLanDso(QObject *parent, DnsSdLibrary *dnsSd)
 
 void DiscoverLanDso::startDiscovery()
 {
-    if (m_running)
+    if (m_window->isActive())
         return;
-    m_running = true;
     m_maybeDso.clear();
 
     const QByteArray datagram = discoveryDatagram();
@@ -83,10 +85,7 @@ void DiscoverLanDso::startDiscovery()
     if (!sent)
         qDebug() << "Discovery: no interface with a broadcast address";
 
-    delete m_timer;
-    m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &DiscoverLanDso::timerFinished);
-    m_timer->start(DiscoveryWindowMs);
+    m_window->start(DiscoveryWindowMs);
 }
 
 qint32 DiscoverLanDso::announcedPort(const QByteArray &answer)
@@ -126,7 +125,6 @@ void DiscoverLanDso::readPendingDatagrams()
 
 void DiscoverLanDso::timerFinished()
 {
-    m_running = false;
     m_maybeDso.removeDuplicates();
     emit dsoDiscovered(m_maybeDso);
 }
@@ -134,14 +132,31 @@ void DiscoverLanDso::timerFinished()
 void DiscoverLanDso::updateRecords(const QList<BonjourRecord> &list)
 {
     for (const BonjourRecord &record : list) {
-        auto *resolver = new BonjourServiceResolver(this, m_dnsSd);
-        connect(resolver, &BonjourServiceResolver::bonjourRecordResolved, this,
-                &DiscoverLanDso::bonjourRecordResolved);
-        connect(resolver, &BonjourServiceResolver::error, this,
-                [] { qWarning() << "resolve Error"; });
-        resolver->resolve(record);
+        // A resolve still under way reports this record's address already.
+        if (!m_resolving.contains(record)) {
+            auto *resolver = new BonjourServiceResolver(this, m_dnsSd);
+            m_resolving.insert(record, resolver);
+            connect(resolver, &BonjourServiceResolver::bonjourRecordResolved, this,
+                    &DiscoverLanDso::bonjourRecordResolved);
+            connect(resolver, &BonjourServiceResolver::bonjourRecordResolved, this,
+                    [this, record, resolver] { endResolve(record, resolver); });
+            connect(resolver, &BonjourServiceResolver::error, this, [this, record, resolver] {
+                qWarning() << "resolve Error";
+                endResolve(record, resolver);
+            });
+            resolver->resolve(record);
+        }
         qDebug() << "Found potential DSO with bonjour: " << record.serviceName;
     }
+}
+
+void DiscoverLanDso::endResolve(const BonjourRecord &record, BonjourServiceResolver *resolver)
+{
+    // Deferred: the resolver is reporting from inside its own signal or a
+    // DNS-SD callback.
+    if (m_resolving.value(record) == resolver)
+        m_resolving.remove(record);
+    resolver->deleteLater();
 }
 
 void DiscoverLanDso::bonjourRecordResolved(const QHostInfo &hostInfo, int)

@@ -3,11 +3,13 @@
 #include "discovery/bonjourrecord.h"
 #include "discovery/dnssdlibrary.h"
 
+#include <QHash>
 #include <QHostInfo>
 #include <QObject>
 #include <QStringList>
 
 class BonjourServiceBrowser;
+class BonjourServiceResolver;
 class QTimer;
 class QUdpSocket;
 
@@ -16,7 +18,9 @@ class QUdpSocket;
 // every network of the PC (each host that answers with a positive port is
 // taken), and DNS-SD browsing for "_lxi._tcp" with every service resolved.
 // Both feed one list of IPv4 addresses in dotted-quad text. It opens no
-// instrument. GUI thread only.
+// instrument. Its socket, browse and resolves end with the object, so an
+// owner that runs one discovery at a time deletes the previous one first.
+// GUI thread only.
 class DiscoverLanDso : public QObject
 {
     Q_OBJECT
@@ -26,7 +30,7 @@ public:
     explicit DiscoverLanDso(QObject *parent, DnsSdLibrary *dnsSd = DnsSdLibrary::instance());
 
     // The addresses found since the last startDiscovery(), in order of
-    // arrival; duplicates are removed at each timeout of the window.
+    // arrival; duplicates are removed when the window closes.
     const QStringList &maybeDso() const { return m_maybeDso; }
 
     // What an answer to the broadcast announces: its last 4 bytes as a
@@ -40,8 +44,7 @@ public slots:
     void startDiscovery();
 
 signals:
-    // The de-duplicated list at the end of the window, and again every
-    // 3000 ms after it.
+    // The de-duplicated list, once at the end of each window.
     void dsoDiscovered(const QStringList &maybeDso);
 
 private slots:
@@ -51,10 +54,16 @@ private slots:
     void bonjourRecordResolved(const QHostInfo &hostInfo, int port);
 
 private:
-    bool m_running = false;
+    // A resolve ends once it has answered or failed; the record may then be
+    // resolved again by the next update.
+    void endResolve(const BonjourRecord &record, BonjourServiceResolver *resolver);
+
     QUdpSocket *m_socket;
-    QTimer *m_timer = nullptr;
+    // Single-shot: the window closes once per startDiscovery().
+    QTimer *m_window;
     QStringList m_maybeDso;
     BonjourServiceBrowser *m_browser;
+    // At most one resolve per record at a time.
+    QHash<BonjourRecord, BonjourServiceResolver *> m_resolving;
     DnsSdLibrary *m_dnsSd;
 };

@@ -113,6 +113,9 @@ bool WidgetDiscoverDso::addDevice(VisaDevice *device)
 
 void WidgetDiscoverDso::on_buttonDiscover_clicked()
 {
+    // One discovery at a time: the previous one's socket, browse and resolves
+    // would otherwise stay open for the rest of the run.
+    delete m_discover;
     auto *discover = new DiscoverLanDso(this, m_dnsSd);
     m_discover = discover;
     discover->startDiscovery();
@@ -124,11 +127,8 @@ void WidgetDiscoverDso::on_buttonDiscover_clicked()
     m_search.active = true;
 
     // Answers keep arriving until the window closes, so the LAN's addresses
-    // are read at its first close, not when the VISA listing happens to end.
-    // The window's timer goes on repeating; only its first close counts.
-    auto firstClose = std::make_shared<QMetaObject::Connection>();
-    *firstClose = connect(discover, &DiscoverLanDso::dsoDiscovered, this, [this, firstClose] {
-        disconnect(*firstClose);
+    // are read when it closes, not when the VISA listing happens to end.
+    connect(discover, &DiscoverLanDso::dsoDiscovered, this, [this] {
         m_search.lanWindowClosed = true;
         openLanCandidates();
     });

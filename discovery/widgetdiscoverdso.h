@@ -87,6 +87,7 @@ private:
     QTimer m_visaListingGuard;
     int m_pending = 0;
     QStringList m_knownAddresses;
+    // The latest search's LAN discovery, the only one alive.
     DiscoverLanDso *m_discover = nullptr;
     DnsSdLibrary *m_dnsSd;
     QPointer<QAnimationLabel> m_animation;

@@ -9,6 +9,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 // LAN discovery broadcasts on every interface it finds. This test runs only
 // inside the private networks that lan_namespace_test.sh builds (see there):
 // the PC's side with pc0 (192.0.2.0/24) and pc1 (198.51.100.0/24), and the
@@ -257,8 +259,8 @@ void TestDiscoverLanDso::secondStartWithinTheWindow()
 }
 
 // A host that answers twice, and also by DNS-SD, is listed more than once
-// until the window closes, then once, first arrivals first; the timer goes on
-// and reports the list again.
+// until the window closes, then once, first arrivals first; the window
+// reports once and leaves no timer running.
 void TestDiscoverLanDso::duplicatesGoAtTheTimer()
 {
     ScriptedLan lan;
@@ -287,8 +289,9 @@ void TestDiscoverLanDso::duplicatesGoAtTheTimer()
     QVERIFY(discovered.wait(10000));
     QCOMPARE(discovered.at(0).at(0).toStringList(), expected);
     QCOMPARE(discover.maybeDso(), expected);
-    QVERIFY(discovered.wait(10000));
-    QCOMPARE(discovered.at(1).at(0).toStringList(), expected);
+    const QList<QTimer *> timers = discover.findChildren<QTimer *>();
+    QVERIFY(std::none_of(timers.begin(), timers.end(),
+                         [](const QTimer *timer) { return timer->isActive(); }));
 }
 
 // DNS-SD results flow from construction on: each service is resolved, IPv4

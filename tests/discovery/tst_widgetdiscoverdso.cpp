@@ -1,7 +1,10 @@
 #include "app/checklogger.h"
+#include "discovery/bonjourserviceresolver.h"
+#include "discovery/discoverlandso.h"
 #include "discovery/widgetdiscoverdso.h"
 #include "discovery/widgetipaddr.h"
 #include "tests/common/dsosimprocess.h"
+#include "tests/discovery/fakednssdcontrol.h"
 #include "tests/discovery/privatenetwork.h"
 #include "visa/visadevice.h"
 #include "visa/visalibrary.h"
@@ -130,6 +133,7 @@ private slots:
     void manualAddress_data();
     void manualAddress();
     void pageFollowsTheSelection();
+    void oneDiscoveryAtATime();
 
 private:
     bool configureVisa(const QStringList &statements);
@@ -439,6 +443,67 @@ void TestWidgetDiscoverDso::pageFollowsTheSelection()
     QCOMPARE(device->script(), QString::fromUtf8(script.readAll()));
     QTRY_VERIFY_WITH_TIMEOUT(device->connected(), SearchBoundMs);
     QCOMPARE(device->deviceIP(), QStringLiteral("192.0.2.10"));
+}
+
+// Every press of Discover ends the discovery of the one before: after three
+// searches with DNS-SD updates one discovery is left, its window's timer has
+// stopped, a resolve ends once it has answered and a service whose resolve is
+// under way gets no second one; nothing is broadcast after the last window.
+void TestWidgetDiscoverDso::oneDiscoveryAtATime()
+{
+    QVERIFY(configureVisa({}));
+    QUdpSocket lan;
+    {
+        PrivateNetwork::InLan inLan;
+        QVERIFY(inLan.entered());
+        QVERIFY(lan.bind(QHostAddress("192.0.2.255"), 111,
+                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    }
+    QList<QByteArray> received;
+    connect(&lan, &QUdpSocket::readyRead, this, [&] {
+        while (lan.hasPendingDatagrams())
+            received.append(lan.receiveDatagram().data());
+    });
+
+    FakeDnsSd dnsSd(FAKEDNSSD_FULL);
+    WidgetDiscoverDso widget(nullptr, dnsSd.library());
+    constexpr int Searches = 3;
+    for (int search = 0; search < Searches; ++search) {
+        QSignalSpy busy(&widget, &WidgetDiscoverDso::busyChanged);
+        widget.findChild<QPushButton *>("buttonDiscover")->click();
+        // Scope B never answers; Scope A answers after the second update,
+        // which therefore finds both resolves under way.
+        QVERIFY(dnsSd.browseReply(kDNSServiceFlagsAdd, "Scope A"));
+        QTRY_COMPARE(dnsSd.liveOperations("Scope A"), 1);
+        QVERIFY(dnsSd.browseReply(kDNSServiceFlagsAdd, "Scope B"));
+        QTRY_COMPARE(dnsSd.liveOperations("Scope B"), 1);
+        QVERIFY(dnsSd.resolveReply("Scope A", "a.local.", 5025));
+        QTRY_COMPARE(dnsSd.liveOperations("a.local."), 1);
+        QVERIFY(dnsSd.queryReply("a.local.", kDNSServiceType_A, QByteArray::fromHex("C000020A")));
+        QTRY_COMPARE(dnsSd.liveOperations("a.local."), 0);
+        QVERIFY(busy.size() == 2 || busy.wait(SearchBoundMs));
+        QVERIFY(!widget.isBusy());
+    }
+
+    const QList<DiscoverLanDso *> discoveries = widget.findChildren<DiscoverLanDso *>();
+    QCOMPARE(discoveries.size(), 1);
+    QCOMPARE(widget.findChildren<QUdpSocket *>().size(), 1);
+    const QList<QTimer *> timers = discoveries.first()->findChildren<QTimer *>();
+    QCOMPARE(std::count_if(timers.begin(), timers.end(),
+                           [](const QTimer *timer) { return timer->isActive(); }),
+             0);
+    QTRY_COMPARE(widget.findChildren<BonjourServiceResolver *>().size(), 1);
+    // The browse and Scope B's resolve.
+    QCOMPARE(dnsSd.liveOperations(), 2);
+
+    // A datagram of the test's own after the last window: once it has
+    // arrived, so has anything the discovery sent before it.
+    const QByteArray marker("after the last window");
+    QUdpSocket pc;
+    QCOMPARE(pc.writeDatagram(marker, QHostAddress("192.0.2.255"), 111), qint64(marker.size()));
+    QTRY_VERIFY(received.contains(marker));
+    QCOMPARE(received.size(), Searches + 1);
+    QCOMPARE(received.last(), marker);
 }
 
 QTEST_MAIN(TestWidgetDiscoverDso)
