@@ -11,9 +11,11 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHostAddress>
 #include <QLabel>
 #include <QListWidgetItem>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,6 +63,40 @@ QString resourceFor(const QString &address)
     return QStringLiteral("TCPIP::%1::INSTR").arg(address);
 }
 
+QString field(const QVariantHash &record, const char *key)
+{
+    return record.value(QLatin1String(key)).toString();
+}
+
+// What tells an instrument apart from the others found. A LAN instrument is
+// known by its address, since VISA's list and the broadcast name it by
+// different resources; any other (USB, GPIB, serial) by its VISA resource,
+// since its "ip" names only the interface and is the same for all of them.
+QString instrumentKey(const QVariantHash &record)
+{
+    const QString address = field(record, "ip");
+    return QHostAddress(address).isNull() ? field(record, "ressource") : address;
+}
+
+QString entryText(const QVariantHash &record)
+{
+    return QStringLiteral("%1 - %2 - %3")
+        .arg(field(record, "manufacturer"), field(record, "model"), field(record, "ip"));
+}
+
+// Whether every record of the group has a serial number of its own.
+bool serialsTellApart(const QList<QVariantHash> &records)
+{
+    QSet<QString> serials;
+    for (const QVariantHash &record : records) {
+        const QString serial = field(record, "serial");
+        if (serial.isEmpty() || serials.contains(serial))
+            return false;
+        serials.insert(serial);
+    }
+    return true;
+}
+
 }  // namespace
 
 WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent, DnsSdLibrary *dnsSd)
@@ -97,18 +133,38 @@ void WidgetDiscoverDso::setBusy(bool busy)
 
 bool WidgetDiscoverDso::addDevice(VisaDevice *device)
 {
-    const bool listed = !m_knownAddresses.contains(device->deviceIP());
+    const QVariantHash record = device->toHash();
+    const QString key = instrumentKey(record);
+    const bool listed = !m_knownInstruments.contains(key);
     if (listed) {
-        m_knownAddresses.append(device->deviceIP());
-        auto *item = new QListWidgetItem(
-            iconFor(device->deviceManufacturer()),
-            QStringLiteral("%1 - %2 - %3")
-                .arg(device->deviceManufacturer(), device->deviceModel(), device->deviceIP()));
-        item->setData(RecordRole, device->toHash());
+        m_knownInstruments.append(key);
+        auto *item = new QListWidgetItem(iconFor(device->deviceManufacturer()), entryText(record));
+        item->setData(RecordRole, record);
         m_ui->listWidget->addItem(item);
+        labelEntriesAlike();
     }
     device->deleteLater();
     return listed;
+}
+
+void WidgetDiscoverDso::labelEntriesAlike()
+{
+    QHash<QString, QList<QListWidgetItem *>> alike;
+    for (int row = 0; row < m_ui->listWidget->count(); ++row) {
+        QListWidgetItem *item = m_ui->listWidget->item(row);
+        alike[entryText(item->data(RecordRole).toHash())].append(item);
+    }
+    for (auto group = alike.cbegin(); group != alike.cend(); ++group) {
+        if (group.value().size() < 2)
+            continue;
+        QList<QVariantHash> records;
+        for (const QListWidgetItem *item : group.value())
+            records.append(item->data(RecordRole).toHash());
+        const char *distinction = serialsTellApart(records) ? "serial" : "ressource";
+        for (int i = 0; i < records.size(); ++i)
+            group.value().at(i)->setText(group.key() + QStringLiteral(" - ") +
+                                         field(records.at(i), distinction));
+    }
 }
 
 void WidgetDiscoverDso::on_buttonDiscover_clicked()
@@ -120,7 +176,7 @@ void WidgetDiscoverDso::on_buttonDiscover_clicked()
     m_discover = discover;
     discover->startDiscovery();
     m_ui->listWidget->clear();
-    m_knownAddresses.clear();
+    m_knownInstruments.clear();
     emit currentDsoSelected({});
     setBusy(true);
     m_search = Search();
@@ -150,9 +206,10 @@ void WidgetDiscoverDso::on_buttonDiscover_clicked()
                 device->deleteLater();
                 return;
             }
-            const QString resource = device->toHash().value(QStringLiteral("ressource")).toString();
+            const QVariantHash record = device->toHash();
+            const QString resource = field(record, "ressource");
             ++self->m_search.answers;
-            self->m_search.candidates.insert(device->deviceIP());
+            self->m_search.candidates.insert(instrumentKey(record));
             const QString manufacturer = device->deviceManufacturer();
             const QString model = device->deviceModel();
             const bool listed = self->addDevice(device);

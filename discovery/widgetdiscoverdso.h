@@ -62,9 +62,13 @@ private:
     };
 
     void setBusy(bool busy);
-    // Lists the device unless its deviceIP is listed already, and schedules
-    // the device's deletion either way. True when it was listed.
+    // Lists the device unless the same instrument is listed already (a LAN
+    // instrument by its address, any other by its VISA resource), and
+    // schedules the device's deletion either way. True when it was listed.
     bool addDevice(VisaDevice *device);
+    // Entries that would read alike say which is which: each adds its serial
+    // number, or its VISA resource when the serial numbers do not differ.
+    void labelEntriesAlike();
     // The VISA listing has finished or has been given up on.
     void visaListingEnded();
     // Runs once both the VISA listing and the LAN discovery window are over.
@@ -86,7 +90,7 @@ private:
     // Runs while the current listing is waited for.
     QTimer m_visaListingGuard;
     int m_pending = 0;
-    QStringList m_knownAddresses;
+    QStringList m_knownInstruments;
     // The latest search's LAN discovery, the only one alive.
     DiscoverLanDso *m_discover = nullptr;
     DnsSdLibrary *m_dnsSd;

@@ -173,6 +173,11 @@ void TestWidgetDiscoverDso::initTestCase()
             QJsonObject{{"listen", "127.0.0.243"}, {"idn", "Rohde&Schwarz,RTB2004,1333,02.3"}},
             QJsonObject{{"listen", "127.0.0.244"},
                         {"idn", "AGILENT TECHNOLOGIES,DSO6104A,MY1,5.0"}},
+            // Behind the USB and GPIB names of VISA's list: two of a kind each.
+            QJsonObject{{"listen", "127.0.0.245"}, {"idn", "TEKTRONIX,MSO54,C000001,FV:1.0"}},
+            QJsonObject{{"listen", "127.0.0.246"}, {"idn", "TEKTRONIX,MSO54,C000002,FV:1.0"}},
+            QJsonObject{{"listen", "127.0.0.247"}, {"idn", "Rohde&Schwarz,RTB2004,0,02.3"}},
+            QJsonObject{{"listen", "127.0.0.248"}, {"idn", "Rohde&Schwarz,RTB2004,0,02.3"}},
         }));
 }
 
@@ -221,6 +226,21 @@ void TestWidgetDiscoverDso::discoverListsEveryDsoOnce_data()
     QTest::newRow("LAN only") << QStringList() << QStringList{mso, tbs}
                               << "Discovery: 3 answers, 3 candidates, 2 listed, 1 did not "
                                  "answer *IDN?";
+    // Every USB or GPIB instrument has the interface for its address: each is
+    // told apart by its resource, and entries that would read alike add the
+    // serial number, or the resource when the serial numbers are the same.
+    QTest::newRow("two USB and two GPIB")
+        << QStringList{"alias USB0::0x0699::0x0522::C000001::INSTR TCPIP0::127.0.0.245::INSTR",
+                       "alias USB0::0x0699::0x0522::C000002::INSTR TCPIP0::127.0.0.246::INSTR",
+                       "alias GPIB0::5::INSTR TCPIP0::127.0.0.247::INSTR",
+                       "alias GPIB0::6::INSTR TCPIP0::127.0.0.248::INSTR"}
+        << QStringList{"TEKTRONIX - MSO54 - USB - C000001",
+                       "TEKTRONIX - MSO54 - USB - C000002",
+                       "Rohde&Schwarz - RTB2004 - GPIB - GPIB0::5::INSTR",
+                       "Rohde&Schwarz - RTB2004 - GPIB - GPIB0::6::INSTR",
+                       mso,
+                       tbs}
+        << "Discovery: 7 answers, 7 candidates, 6 listed, 1 did not answer *IDN?";
 }
 
 void TestWidgetDiscoverDso::discoverListsEveryDsoOnce()
@@ -252,7 +272,7 @@ void TestWidgetDiscoverDso::discoverListsEveryDsoOnce()
 
     // Each entry carries its DSO's record.
     const QVariantHash record = entry(widget, expected.first())->data(Qt::UserRole + 1).toHash();
-    QCOMPARE(record.value("ip").toString(), expected.first().section(" - ", 2));
+    QCOMPARE(record.value("ip").toString(), expected.first().section(" - ", 2, 2));
     QCOMPARE(record.value("model").toString(), expected.first().section(" - ", 1, 1));
 }
 
