@@ -204,10 +204,21 @@ void TestTestPages::pictureIsReduced_data()
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("shown");
 
-    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(267, 200);
-    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QSize(355, 200);
-    // The last step scales to the height, so a wide picture ends wider.
-    QTest::newRow("2000 x 100") << QSize(2000, 100) << QSize(4000, 200);
+    // Up to four times wider than high or higher than wide: scaled to 300
+    // pixels wide, then to 200 high, so the last step decides the height.
+    QTest::newRow("4:3") << QSize(800, 600) << QSize(267, 200);
+    QTest::newRow("16:9") << QSize(1920, 1080) << QSize(355, 200);
+    QTest::newRow("5:4") << QSize(1280, 1024) << QSize(250, 200);
+    QTest::newRow("15:16") << QSize(960, 1024) << QSize(188, 200);
+    QTest::newRow("4:1") << QSize(800, 200) << QSize(800, 200);
+    QTest::newRow("1:4") << QSize(100, 400) << QSize(50, 200);
+    // Stranger shapes are fitted into 300 x 200; no side shrinks to nothing.
+    QTest::newRow("2000 x 100") << QSize(2000, 100) << QSize(300, 15);
+    QTest::newRow("100 x 2000") << QSize(100, 2000) << QSize(10, 200);
+    QTest::newRow("10 x 4000") << QSize(10, 4000) << QSize(1, 200);
+    QTest::newRow("30000 x 1") << QSize(30000, 1) << QSize(300, 1);
+    // Scaled to 300 wide first, it would pass through 300 x 300000 pixels.
+    QTest::newRow("1 x 1000") << QSize(1, 1000) << QSize(1, 200);
 }
 
 void TestTestPages::pictureIsReduced()
