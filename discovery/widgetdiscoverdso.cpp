@@ -14,8 +14,11 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QLabel>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,12 +100,33 @@ bool serialsTellApart(const QList<QVariantHash> &records)
     return true;
 }
 
+// The list keeps room for this many entries whole, however small the window
+// is made: a search on a lab's LAN finds several DSOs.
+constexpr int EntriesInView = 5;
+
+// The height of one entry (its icon or its line of text, with the style's
+// margins), measured as the list's item delegate measures it.
+int entryHeight(const QListWidget *list)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.features = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = list->iconSize();
+    option.text = QStringLiteral("DSO");
+    return list->style()
+        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list)
+        .height();
+}
+
 }  // namespace
 
 WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent, DnsSdLibrary *dnsSd)
     : QWidget(parent), m_ui(std::make_unique<Ui::WidgetDiscoverDso>()), m_dnsSd(dnsSd)
 {
     m_ui->setupUi(this);
+    QListWidget *list = m_ui->listWidget;
+    list->setMinimumHeight(EntriesInView * (entryHeight(list) + list->spacing()) + list->spacing() +
+                           2 * list->frameWidth());
     m_visaListingGuard.setSingleShot(true);
     connect(&m_visaListingGuard, &QTimer::timeout, this, [this] {
         qDebug() << "Discovery: the VISA listing did not finish within" << VisaListingTimeoutMs

@@ -19,8 +19,11 @@ public:
     explicit WidgetIPAddr(QWidget *parent = nullptr);
 
     // "%1.%2.%3.%4" of the four octets, left to right. Each octet is given in
-    // plain decimal: a zero-padded "010" reads 10, not the octal 8 that
-    // address parsers make of it. An empty octet stays empty.
+    // plain decimal, leading zeros dropped ("010" gives "10"): the address
+    // goes into a VISA resource name, and VISA libraries hand its host to the
+    // system's address parser (inet_aton, getaddrinfo), which reads a leading
+    // zero as octal, so "010" would reach .8 instead of the .10 the user
+    // typed. An empty octet stays empty.
     QString text() const;
 
     // Looks at key presses on the octet edits and never consumes them.

@@ -43,9 +43,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     if $own_policy; then
         "${sudo_cmd[@]}" rm -f "$policy"
     fi
-    # Nor start at the next boot the avahi-daemon installed here for the tests.
-    if [[ " ${missing[*]} " == *" avahi-daemon "* ]] && command -v systemctl >/dev/null \
-        && [ -d /run/systemd/system ]; then
-        "${sudo_cmd[@]}" systemctl disable --quiet avahi-daemon.service avahi-daemon.socket 2>/dev/null || true
+    # Nor start at the next boot the avahi-daemon installed here for the tests,
+    # also where systemd is not running (a container or an image build): the
+    # package has linked its units into the boot targets all the same, and an
+    # image made from this machine would announce on its LAN. systemctl edits
+    # those links without a running systemd; without systemd installed, they
+    # are Debian's helper's, which made them.
+    if [[ " ${missing[*]} " == *" avahi-daemon "* ]]; then
+        if command -v systemctl >/dev/null; then
+            "${sudo_cmd[@]}" systemctl disable --quiet avahi-daemon.service avahi-daemon.socket
+        else
+            "${sudo_cmd[@]}" deb-systemd-helper disable avahi-daemon.service avahi-daemon.socket
+        fi
     fi
 fi

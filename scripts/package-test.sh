@@ -6,7 +6,8 @@
 # by the bundled LAN VISA library; then removes the package and checks that
 # its files are gone. Needs root or sudo; it installs and removes the package
 # "tarvik" on this machine. The wizard is walked with TARVIK_CANCEL_AT_PAGE
-# (see the README), which exists for this check only.
+# (see the README), which exists for this check only. Before all this, it
+# checks that the avahi-daemon installed for the tests does not start at boot.
 #
 #   scripts/package-test.sh [BUILD_DIR]     (BUILD_DIR configured and built; default build/)
 set -euo pipefail
@@ -33,6 +34,20 @@ trap cleanup EXIT
 
 if dpkg-query -W -f='${Status}' tarvik 2>/dev/null | grep -q "install ok installed"; then
     echo "package-test: tarvik is installed already; it is replaced and then removed"
+fi
+
+# scripts/install-deps.sh installs avahi-daemon for the tests and disables
+# it: left linked into the boot targets, it would start at the next boot (of
+# this machine or of an image made from it) and announce on the LAN. Checked
+# where systemd is not running, as in a container or an image build; a
+# machine that runs systemd may have enabled a daemon of its own on purpose.
+if [ -d /run/systemd/system ]; then
+    echo "package-test: systemd runs here; whether avahi-daemon starts at boot is not checked"
+elif dpkg-query -W -f='${Status}' avahi-daemon 2>/dev/null | grep -q "install ok installed"; then
+    for link in /etc/systemd/system/multi-user.target.wants/avahi-daemon.service \
+        /etc/systemd/system/sockets.target.wants/avahi-daemon.socket; do
+        [ ! -L "$link" ] || fail "$link: avahi-daemon would start at boot"
+    done
 fi
 
 echo "package-test: building the package"

@@ -16,6 +16,13 @@
 #include "wizard/pageupdate.h"
 #include "wizard/pagevisa.h"
 
+namespace {
+// The window's first size. The DSO choice page shows five DSOs whole, their
+// addresses too, in every translation; a page that needs more makes the
+// window grow. With its frame it fits a 1024 x 768 screen above a task bar.
+constexpr QSize DefaultSize(660, 540);
+}  // namespace
+
 CheckWizard::CheckWizard() : QWizard(nullptr)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -38,6 +45,7 @@ CheckWizard::CheckWizard() : QWizard(nullptr)
         {QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton, QWizard::FinishButton});
     setOption(QWizard::CancelButtonOnLeft);
     setOption(QWizard::NoCancelButtonOnLastPage);
+    resize(DefaultSize);
 }
 
 CheckWizard::~CheckWizard()

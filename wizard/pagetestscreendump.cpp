@@ -13,6 +13,28 @@ namespace {
 // The picture is shown reduced: first to this width, then to this height.
 constexpr int PictureWidth = 300;
 constexpr int PictureHeight = 200;
+// Up to this many times wider than high, or higher than wide, a screen takes
+// the two steps above. A stranger shape would end far wider than the page
+// (2000 x 100 becomes 4000 x 200) or pass through a huge image on the way
+// (10 x 4000 first becomes 300 x 120000), so it is fitted into the box in
+// one step instead.
+constexpr qint64 OrdinaryShapeLimit = 4;
+
+QPixmap reducedPicture(const QImage &picture)
+{
+    const QSize size = picture.size();
+    if (size.width() <= OrdinaryShapeLimit * size.height() &&
+        size.height() <= OrdinaryShapeLimit * size.width()) {
+        return QPixmap::fromImage(picture)
+            .scaledToWidth(PictureWidth, Qt::FastTransformation)
+            .scaledToHeight(PictureHeight, Qt::FastTransformation);
+    }
+    // A side shorter than a pixel still shows as one.
+    const QSize fitted =
+        size.scaled(PictureWidth, PictureHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return QPixmap::fromImage(
+        picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
 }  // namespace
 
 PageTestScreendump::PageTestScreendump(CheckWizard *wizard)
@@ -45,9 +67,7 @@ void PageTestScreendump::screenDumped(bool success, const QImage &picture)
     if (!success || picture.isNull()) {
         showTestPanel(m_ui->stackedWidget, m_ui->label, FailurePanel);
     } else {
-        m_ui->labelPicture->setPixmap(QPixmap::fromImage(picture)
-                                          .scaledToWidth(PictureWidth, Qt::FastTransformation)
-                                          .scaledToHeight(PictureHeight, Qt::FastTransformation));
+        m_ui->labelPicture->setPixmap(reducedPicture(picture));
         showTestPanel(m_ui->stackedWidget, m_ui->label, ResultPanel);
     }
     emit completeChanged();

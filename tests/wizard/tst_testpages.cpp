@@ -4,8 +4,8 @@
 
 #include "tests/common/instrumenttestbed.h"
 #include "tests/common/reportlog.h"
-#include "tests/common/testpicture.h"
 #include "app/checklogger.h"
+#include "tests/wizard/testpagewizard.h"
 #include "tests/wizard/wizarddriver.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
@@ -20,38 +20,11 @@
 
 namespace {
 
-// No instrument listens there: the session fails to open at once, and the
-// script below needs none.
-const char Address[] = "127.0.1.30";
+using TestPageWizard::driverScript;
 
-// A driver whose answers the test chooses: the measurements of both channels
-// (a missing one fails) and a screenshot of the given size.
-QString driverScript(const QString &channel1, const QString &channel2, const QSize &screen)
-{
-    const QByteArray png = pngPicture(screen, Qt::darkGreen);
-    const auto value = [](const QString &v) {
-        return v.isEmpty() ? QStringLiteral("(function () { throw new Error(\"no value\"); })()")
-                           : v;
-    };
-    return QStringLiteral(
-               "(function () {\n"
-               "function bytes(base64) {\n"
-               "  var text = QByteArray.createByteArray();\n"
-               "  text.append(base64);\n"
-               "  return QByteArray.fromBase64(text);\n"
-               "}\n"
-               "return {\n"
-               "  load_setup: function () { return bytes(\"U0VUVVA=\"); },\n"
-               "  send_setup: function (setup) {},\n"
-               "  get_measure: function (channel) {\n"
-               "    if (channel === 1) return %1;\n"
-               "    return %2;\n"
-               "  },\n"
-               "  get_screenshot: function () { return bytes(\"%3\"); }\n"
-               "};\n"
-               "})()")
-        .arg(value(channel1), value(channel2), QString::fromLatin1(png.toBase64()));
-}
+// No instrument listens there: the session fails to open at once, and the
+// driver scripts need none.
+const char Address[] = "127.0.1.30";
 
 // Whether the debug messages follow one another among the messages.
 bool logsInARow(const QStringList &messages, const QStringList &expected)
@@ -97,21 +70,7 @@ void TestTestPages::initTestCase()
 
 std::unique_ptr<CheckWizard> TestTestPages::wizardAt(int id, const QString &script)
 {
-    auto wizard = std::make_unique<CheckWizard>();
-    wizard->setDsoConfig({{"type", 1},
-                          {"manufacturer", "TEKTRONIX"},
-                          {"model", "MSO58LP"},
-                          {"ressource", QStringLiteral("TCPIP::%1::INSTR").arg(Address)}});
-    wizard->createVisaDevice();
-    VisaDevice *device = wizard->visaDevice();
-    QSignalSpy opened(device, &VisaDevice::connectedChanged);
-    if (!opened.wait(WizardDriver::RequestBoundMs))
-        return nullptr;
-    device->setScript(script);
-    // Shown the first time, the wizard enters its start page.
-    wizard->setStartId(id);
-    wizard->show();
-    return wizard->currentId() == id ? std::move(wizard) : nullptr;
+    return TestPageWizard::wizardAt(id, QLatin1String(Address), script);
 }
 
 void TestTestPages::measurementsAreShownInGeneralFormat_data()
@@ -245,10 +204,21 @@ void TestTestPages::pictureIsReduced_data()
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("shown");
 
-    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(267, 200);
-    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QSize(355, 200);
-    // The last step scales to the height, so a wide picture ends wider.
-    QTest::newRow("2000 x 100") << QSize(2000, 100) << QSize(4000, 200);
+    // Up to four times wider than high or higher than wide: scaled to 300
+    // pixels wide, then to 200 high, so the last step decides the height.
+    QTest::newRow("4:3") << QSize(800, 600) << QSize(267, 200);
+    QTest::newRow("16:9") << QSize(1920, 1080) << QSize(355, 200);
+    QTest::newRow("5:4") << QSize(1280, 1024) << QSize(250, 200);
+    QTest::newRow("15:16") << QSize(960, 1024) << QSize(188, 200);
+    QTest::newRow("4:1") << QSize(800, 200) << QSize(800, 200);
+    QTest::newRow("1:4") << QSize(100, 400) << QSize(50, 200);
+    // Stranger shapes are fitted into 300 x 200; no side shrinks to nothing.
+    QTest::newRow("2000 x 100") << QSize(2000, 100) << QSize(300, 15);
+    QTest::newRow("100 x 2000") << QSize(100, 2000) << QSize(10, 200);
+    QTest::newRow("10 x 4000") << QSize(10, 4000) << QSize(1, 200);
+    QTest::newRow("30000 x 1") << QSize(30000, 1) << QSize(300, 1);
+    // Scaled to 300 wide first, it would pass through 300 x 300000 pixels.
+    QTest::newRow("1 x 1000") << QSize(1, 1000) << QSize(1, 200);
 }
 
 void TestTestPages::pictureIsReduced()

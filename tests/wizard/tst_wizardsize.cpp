@@ -1,0 +1,140 @@
+// The wizard's size in French at 96 dpi (Qt Test's setting): at its default
+// size the DSO choice page shows at least five of the demo's six DSOs whole,
+// and every page fits a 1024 x 768 screen. The offscreen platform's font
+// (12 pt) is larger than a desktop's usual 9 or 10 pt, so what fits here fits
+// there. lanvisa is the VISA library; nothing listens on the test pages' DSO
+// address, so their device fails to open at once and its driver script
+// answers without I/O.
+
+#include "app/checklogger.h"
+#include "app/translations.h"
+#include "tests/common/instrumenttestbed.h"
+#include "tests/wizard/testpagewizard.h"
+#include "tests/wizard/wizarddriver.h"
+#include "wizard/checkwizard.h"
+#include "wizard/testverdict.h"
+
+#include <QIcon>
+#include <QListWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char Address[] = "127.0.1.40";
+
+// The demo's six DSOs as the choice page lists them, with their icons.
+struct ListedDso
+{
+    const char *icon;
+    const char *text;
+};
+const ListedDso DemoDsos[] = {
+    {":/img/tektronix.png", "TEKTRONIX - MSO58LP - 192.0.2.10"},
+    {":/img/rohde.png", "Rohde&Schwarz - RTB2004 - 192.0.2.11"},
+    {":/img/icon_dso_grey.png", "KEYSIGHT TECHNOLOGIES - DSO-S 254A - 192.0.2.12"},
+    {":/img/icon_dso_grey.png", "RIGOL TECHNOLOGIES - DS1054Z - 192.0.2.13"},
+    {":/img/lecroy.png", "LECROY - WAVEACE2024 - 192.0.2.14"},
+    {":/img/tektronix.png", "TEKTRONIX - TDS3054C - 192.0.2.15"},
+};
+constexpr int EntriesShownWhole = 5;
+
+// A 1024 x 768 screen less a task bar, and what the window manager adds to
+// the window: its borders and title bar.
+constexpr QSize SmallScreen(1024, 768 - 40);
+constexpr QSize WindowFrame(8, 36);
+
+// The widest screenshot shown at its full reduced size: four times wider than
+// high.
+constexpr QSize WidestScreen(800, 200);
+
+}  // namespace
+
+class TestWizardSize : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void choicePageShowsFiveDsosWhole();
+    void everyPageFitsASmallScreen_data();
+    void everyPageFitsASmallScreen();
+
+private:
+    InstrumentTestBed m_bed;
+};
+
+void TestWizardSize::initTestCase()
+{
+    CheckLogger::instance();
+    QVERIFY(m_bed.configure());
+    WizardDriver::keepUpdateCheckLocal();
+    installTranslations(QLocale(QLocale::French, QLocale::France));
+}
+
+// From the first page, as the user goes; the list is filled with the demo's
+// DSOs, since Discover would search the machine's real network.
+void TestWizardSize::choicePageShowsFiveDsosWhole()
+{
+    CheckWizard wizard;
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QVERIFY(WizardDriver::next(wizard, CheckWizard::UpdatePage));
+    QVERIFY(WizardDriver::next(wizard, CheckWizard::VisaPage));
+    QVERIFY(WizardDriver::next(wizard, CheckWizard::ChooseDsoPage));
+
+    auto *list = wizard.currentPage()->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QVERIFY(list);
+    for (const ListedDso &dso : DemoDsos)
+        list->addItem(new QListWidgetItem(QIcon(QLatin1String(dso.icon)), QLatin1String(dso.text)));
+
+    const QRect viewport = list->viewport()->rect();
+    QVERIFY2(list->sizeHintForColumn(0) <= viewport.width(),
+             qPrintable(QStringLiteral("entries need %1 pixels, the list shows %2")
+                            .arg(list->sizeHintForColumn(0))
+                            .arg(viewport.width())));
+    for (int row = 0; row < EntriesShownWhole; ++row) {
+        const QRect entry = list->visualItemRect(list->item(row));
+        QVERIFY2(viewport.contains(entry),
+                 qPrintable(QStringLiteral("entry %1 at %2,%3 %4x%5 in a list of %6x%7")
+                                .arg(row)
+                                .arg(entry.x())
+                                .arg(entry.y())
+                                .arg(entry.width())
+                                .arg(entry.height())
+                                .arg(viewport.width())
+                                .arg(viewport.height())));
+    }
+}
+
+void TestWizardSize::everyPageFitsASmallScreen_data()
+{
+    QTest::addColumn<int>("id");
+    for (int id = CheckWizard::IntroPage; id <= CheckWizard::UpdatePage; ++id)
+        QTest::addRow("page %d", id) << id;
+}
+
+// Each page entered as the wizard enters it; the screenshot page with the
+// widest picture it shows.
+void TestWizardSize::everyPageFitsASmallScreen()
+{
+    QFETCH(int, id);
+
+    auto wizard = TestPageWizard::wizardAt(id, QLatin1String(Address),
+                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    QVERIFY(wizard);
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    if (id == CheckWizard::TestScreendumpPage)
+        QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(wizard->currentPage()), int(ResultPanel),
+                                  WizardDriver::RequestBoundMs);
+    // The picture shown makes the page ask for a new layout.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize window = wizard->size() + WindowFrame;
+    QVERIFY2(window.width() <= SmallScreen.width() && window.height() <= SmallScreen.height(),
+             qPrintable(
+                 QStringLiteral("%1x%2 with its frame").arg(window.width()).arg(window.height())));
+}
+
+QTEST_MAIN(TestWizardSize)
+#include "tst_wizardsize.moc"
