@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #ifndef REPORTREADER
 #error "REPORTREADER must name the report reader program"
 #endif
@@ -118,10 +120,12 @@ private:
     };
     // Writes the report and its page into m_dir under name.
     bool writePage(const QString &name, const ReportContent &content, Page *page);
-    static QString browserUnavailable();
+    // Why chromium cannot load pages here; empty when it can.
+    QString browserUnavailable();
     static bool dumpDom(const QString &page, QString *dom, QString *error);
 
     QTemporaryDir m_dir;
+    std::optional<QString> m_browserProblem;
 };
 
 void TestReportPage::writesPage_data()
@@ -285,9 +289,23 @@ void TestReportPage::refusesDamagedReport()
 
 QString TestReportPage::browserUnavailable()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("chromium is not installed (scripts/install-deps.sh installs it)");
-    return QString();
+    if (m_browserProblem)
+        return *m_browserProblem;
+    m_browserProblem = QString();
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
+        m_browserProblem =
+            QStringLiteral("chromium is not installed (scripts/install-deps.sh installs it)");
+        return *m_browserProblem;
+    }
+    // A page of no interest: if chromium cannot show even this, it cannot
+    // run on this machine, which is no fault of the pages.
+    const QString plain = m_dir.filePath(QStringLiteral("plain.html"));
+    QFile file(plain);
+    QString dom, error;
+    if (!file.open(QIODevice::WriteOnly) || file.write("<p>plain</p>") < 0 || !file.flush() ||
+        !dumpDom(plain, &dom, &error) || !dom.contains(QLatin1String("<p>plain</p>")))
+        m_browserProblem = QStringLiteral("chromium cannot run here: ") + error;
+    return *m_browserProblem;
 }
 
 // Loads the page in headless chromium, which reaches no network: it runs in
@@ -313,7 +331,7 @@ bool TestReportPage::dumpDom(const QString &page, QString *dom, QString *error)
     isolation.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("true")});
     if (isolation.waitForFinished(30000) && isolation.exitStatus() == QProcess::NormalExit &&
         isolation.exitCode() == 0)
-        command.prepend(QStringLiteral("--net")), command.prepend(QStringLiteral("unshare"));
+        command = QStringList{QStringLiteral("unshare"), QStringLiteral("--net")} + command;
     QProcess browser;
     browser.start(command.takeFirst(), command);
     if (!browser.waitForFinished(120000) || browser.exitStatus() != QProcess::NormalExit ||
