@@ -29,6 +29,8 @@ constexpr int HeadBytes = 48;
 // Points drawn of a waveform, however many it holds.
 constexpr int MaxPlotPoints = 2000;
 
+// Pictures show 200 pixels high, as the wizard's screenshot page shows them,
+// and at full size once clicked (the :target rule), without a script.
 const char Style[] = R"(
 body{font:14px/1.4 sans-serif;margin:1em 2em;color:#222}
 h1{font-size:1.5em}h2{font-size:1.25em;border-bottom:1px solid #ccc;margin-top:2em}
@@ -36,7 +38,7 @@ table{border-collapse:collapse;margin:.5em 0}td,th{border:1px solid #ccc;padding
 th{background:#f2f2f2}pre,.mono{font:12px/1.3 monospace;white-space:pre-wrap;word-break:break-all;margin:0}
 .passed{background:#dff5df}.rejected,.failed{background:#fbdcdc}.notrun{background:#eee;color:#555}
 tr.warning td{background:#fff3cd}tr.critical td,tr.fatal td,tr.error td{background:#f8d0d0}
-img.fit{max-width:640px;border:1px solid #999;cursor:zoom-in}img.fit:target{max-width:none;cursor:auto}
+img.fit{height:200px;width:auto;border:1px solid #999;cursor:zoom-in}img.fit:target{height:auto;cursor:auto}
 .note{color:#555}details{margin:.3em 0}summary{cursor:pointer}
 #only-problems:checked~table tr.debug{display:none}
 svg{border:1px solid #ccc;background:#fafafa}
@@ -253,10 +255,10 @@ private:
                 ReportStory::withoutBlockHeader(m_report.blocks.at(m_story.screenshot).data);
             QSize size;
             const QString format = imageFormat(image, &size);
-            add(QStringLiteral("<p>%1 &times; %2 pixels, %3, block %4. Click the picture for "
-                               "its full size.</p><a href=\"#screenshot\"><img id=\"screenshot\" "
-                               "class=\"fit\" alt=\"screenshot\" width=\"%1\" src=\"data:image/%5;"
-                               "base64,")
+            add(QStringLiteral("<p>%1 &times; %2 pixels, %3, block %4; shown 200 pixels high as "
+                               "the wizard's page showed it: click it for its full size.</p><a "
+                               "href=\"#screenshot\"><img id=\"screenshot\" class=\"fit\" "
+                               "alt=\"screenshot\" src=\"data:image/%5;base64,")
                     .arg(size.width())
                     .arg(size.height())
                     .arg(format.toUpper(), blockLink(m_story.screenshot), format));
