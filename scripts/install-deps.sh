@@ -17,6 +17,10 @@ packages=(
     # The Debian package (cpack, dpkg-shlibdeps, the desktop entry's check)
     # and the Windows compile check.
     dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    # The report reader's HTML pages are checked in a real browser.
+    chromium
+    # The package check holds the package to Debian's rules.
+    lintian
 )
 # Callers that need more (scripts/fuzz.sh: clang) name the packages.
 packages+=("$@")

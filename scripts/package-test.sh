@@ -57,6 +57,13 @@ rm -f "$build"/tarvik_*.deb
 debs=("$build"/tarvik_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one tarvik_*.deb in $build"
 deb=${debs[0]}
+# By Debian's rules: any error or warning of lintian fails the check.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+lintian --fail-on error,warning "$deb" || fail "lintian"
+# Reproducible: packed again from the same build, the package has the same bytes.
+cp "$deb" "$work/first.deb"
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+cmp -s "$work/first.deb" "$deb" || fail "a second package of the same commit differs from the first"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package-test: $(basename "$deb"), Depends: $depends"
 [[ "$depends" == *libqt5widgets5* ]] || fail "Depends lacks the Qt libraries dpkg-shlibdeps finds"
@@ -74,7 +81,9 @@ dpkg-query -L tarvik >"$work/files"
 for file in /usr/bin/tarvik /usr/bin/tarvik-reportreader /usr/bin/tarvik-testfilesealer \
     "$private/libtarvik_core.so" "$private/libvisa.so" \
     /usr/share/applications/tarvik.desktop /usr/share/icons/hicolor/96x96/apps/tarvik.png \
-    /usr/share/man/man1/tarvik.1.gz; do
+    /usr/share/man/man1/tarvik.1.gz /usr/share/man/man1/tarvik-reportreader.1.gz \
+    /usr/share/man/man1/tarvik-testfilesealer.1.gz /usr/share/doc/tarvik/copyright \
+    /usr/share/doc/tarvik/changelog.gz; do
     [ -e "$file" ] || fail "$file is not installed"
 done
 if command -v desktop-file-validate >/dev/null; then
@@ -94,6 +103,7 @@ tarvik-testfilesealer "$work/members.json" "$work/script.js" "$work/test.tarvik"
 status=0
 tarvik-reportreader "$work/none.rpt" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "tarvik-reportreader should refuse a missing report (exit $status)"
+tarvik-reportreader --help | grep -- '--html' >/dev/null || fail "tarvik-reportreader has no --html"
 
 # Runs the installed wizard offscreen, behind the command prefix given after
 # the page, until it cancels at that page; a report, if any, would go to the

@@ -1,12 +1,16 @@
 // Reads a Tarvik check report for support: prints its log, lists its data
-// blocks, or extracts each block to a file named by its marker.
+// blocks, extracts each block to a file named by its marker, or writes one
+// HTML page that tells the check's story.
 
 #include "reportfile.h"
+#include "reportpage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -46,8 +50,17 @@ int main(int argc, char *argv[])
         {QStringLiteral("x"), QStringLiteral("extract")},
         QStringLiteral("Write each data block into <folder>, named by its marker."),
         QStringLiteral("folder"));
+    const QCommandLineOption html(
+        QStringLiteral("html"),
+        QStringLiteral("Write the report as one self-contained HTML page, to the report's name "
+                       "with .html beside it unless -o names the file."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The HTML page's file."),
+                                    QStringLiteral("file"));
     parser.addOption(list);
     parser.addOption(extract);
+    parser.addOption(html);
+    parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("report"), QStringLiteral("The report file."));
     parser.process(application);
     if (parser.positionalArguments().size() != 1) {
@@ -85,7 +98,20 @@ int main(int argc, char *argv[])
                     QStringLiteral("%1: cannot write: %2").arg(out.fileName(), out.errorString()));
         }
     }
-    if (!parser.isSet(list) && !parser.isSet(extract))
+    if (parser.isSet(html)) {
+        const QFileInfo info(path);
+        const QString pagePath =
+            parser.isSet(output)
+                ? parser.value(output)
+                : info.dir().filePath(info.completeBaseName() + QStringLiteral(".html"));
+        // A page is there whole or not at all.
+        QSaveFile page(pagePath);
+        if (!page.open(QIODevice::WriteOnly) ||
+            page.write(ReportPage::html(report, info.fileName())) < 0 || !page.commit())
+            return failure(
+                QStringLiteral("%1: cannot write: %2").arg(pagePath, page.errorString()));
+    }
+    if (!parser.isSet(list) && !parser.isSet(extract) && !parser.isSet(html))
         print(report.log + QLatin1Char('\n'));
     return 0;
 }

@@ -1,0 +1,348 @@
+// The report reader's HTML page for a table of awkward reports, made with the
+// product's own report writer: every test passed, a "No" with a comment, a
+// failure panel on each page, no DSO chosen, hostile strings in every field
+// that reaches the page, and a damaged file. The pages are read as text and,
+// where Debian's chromium runs, loaded in it headless: what a person sees
+// there is checked in the DOM after load.
+
+#include "app/reportwriter.h"
+#include "tests/tools/reportreader/checklog.h"
+#include "tests/common/testpicture.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+#ifndef REPORTREADER
+#error "REPORTREADER must name the report reader program"
+#endif
+
+namespace {
+
+const QSize PictureSize(16, 9);
+// What a hostile string would do if a browser ran it: mark the page.
+const QString HostileIdentity = QStringLiteral(
+    "<script>document.documentElement.dataset.pwned=1</script>,<img src=data:x "
+    "onerror=document.documentElement.dataset.pwned=2>,</pre>SN&amp;,FW\"'");
+const QString HostileComment =
+    QStringLiteral("</pre><script>document.documentElement.dataset.pwned=3</script>");
+
+const QString Resource = QStringLiteral("TCPIP::127.0.1.20::INSTR");
+const QString Identity = QStringLiteral("TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433");
+const QByteArray Setup =
+    "HEADER OFF;:ACQUIRE:STOPAFTER RUNSTOP;:CH1:SCALE 1.0E+0;:CH2:SCALE 5.0E-1\n";
+
+enum class Run { AllPassed, ScreenshotNo, FailurePanels, NoDso, Hostile };
+
+// One whole check of a Tektronix DSO through its driver script.
+ReportContent check(Run run)
+{
+    CheckLog log;
+    const bool hostile = run == Run::Hostile;
+    log.setting(hostile ? QStringLiteral("/opt/\"><script>x</script>.so")
+                        : QStringLiteral("/usr/lib/x86_64-linux-gnu/tarvik/libvisa.so"),
+                hostile ? QStringLiteral("<b>machine</b>") : QStringLiteral("5f3a9c"));
+    const QString identity = hostile ? HostileIdentity : Identity;
+    log.discovery(Resource, identity);
+    if (run == Run::NoDso)
+        return log.content;
+    log.choose(Resource, identity);
+
+    const bool fails = run == Run::FailurePanels;
+    log.call("load_setup");
+    log.write("*LRN?");
+    log.read(fails ? QByteArray() : Setup, fails ? TimedOut : AnswerComplete);
+    if (!fails) {
+        log.call("send_setup");
+        log.write(Setup);
+        log.verdict("Sending back setup to DSO failed.", "Setup send/received correctly",
+                    QString());
+    }
+    for (int channel = 1; channel <= 2; ++channel) {
+        log.call("get_measure");
+        log.write("MEASUrement:MEAS1:VALue?");
+        log.read(fails ? QByteArray() : QByteArray("0.5\n"), fails ? TimedOut : AnswerComplete);
+        if (fails)
+            break;
+        log.debug(QStringLiteral("Measure Data # %1  : 0.5").arg(channel));
+    }
+    if (!fails)
+        log.verdict("Doing measurements from DSO failed.", "DSO measurement, OK", QString());
+    log.call("get_screenshot");
+    log.write("FILESystem:READFile \"C:/screen.png\"");
+    // A hostile DSO sends its picture behind a block header.
+    const QByteArray picture = pngPicture(PictureSize);
+    log.read(fails     ? QByteArray()
+             : hostile ? "#3" + QByteArray::number(picture.size()) + picture
+                       : picture,
+             fails ? TimedOut : AnswerComplete);
+    if (fails)
+        return log.content;
+    const QString comment = run == Run::ScreenshotNo
+                                ? QStringLiteral("trace is shifted\nby one division")
+                            : hostile ? HostileComment
+                                      : QString();
+    log.verdict("Screenshot from DSO failed.", "DSO Screenshot, OK", comment);
+    if (hostile) {
+        log.content.markers.append(
+            QStringLiteral("\"><img src=data:x onerror=document.documentElement.dataset.pwned=4>"));
+        log.content.blobs.append("</pre><script>document.documentElement.dataset.pwned=5</script>");
+    }
+    return log.content;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ReportContent)
+
+class TestReportPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesPage_data();
+    void writesPage();
+    void readsInBrowser_data();
+    void readsInBrowser();
+    void refusesDamagedReport();
+
+private:
+    struct Page
+    {
+        QString path;
+        QString html;
+    };
+    // Writes the report and its page into m_dir under name.
+    bool writePage(const QString &name, const ReportContent &content, Page *page);
+    // Why chromium cannot load pages here; empty when it can.
+    QString browserUnavailable();
+    static bool dumpDom(const QString &page, QString *dom, QString *error);
+
+    QTemporaryDir m_dir;
+    std::optional<QString> m_browserProblem;
+};
+
+void TestReportPage::writesPage_data()
+{
+    QTest::addColumn<ReportContent>("content");
+    // Each test's row class in order: download, upload, measurements, screenshot.
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QString>("model");  // empty: no DSO chosen
+    QTest::addColumn<bool>("picture");
+
+    QTest::newRow("every test passed")
+        << check(Run::AllPassed) << QStringList{"passed", "passed", "passed", "passed"} << "MSO58LP"
+        << true;
+    QTest::newRow("one No with a comment")
+        << check(Run::ScreenshotNo) << QStringList{"passed", "passed", "passed", "rejected"}
+        << "MSO58LP" << true;
+    QTest::newRow("a failure panel on each page")
+        << check(Run::FailurePanels) << QStringList{"failed", "notrun", "failed", "failed"}
+        << "MSO58LP" << false;
+    QTest::newRow("no DSO chosen")
+        << check(Run::NoDso) << QStringList{"notrun", "notrun", "notrun", "notrun"} << "" << false;
+    QTest::newRow("hostile strings")
+        << check(Run::Hostile) << QStringList{"passed", "passed", "passed", "rejected"}
+        << "<img src=data:x onerror=document.documentElement.dataset.pwned=2>" << true;
+}
+
+bool TestReportPage::writePage(const QString &name, const ReportContent &content, Page *page)
+{
+    const QString report = m_dir.filePath(name + QStringLiteral(".rpt"));
+    QFile file(report);
+    if (!file.open(QIODevice::WriteOnly) || !ReportWriter::write(content, &file))
+        return false;
+    file.close();
+    QProcess reader;
+    reader.start(QStringLiteral(REPORTREADER), {QStringLiteral("--html"), report});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning() << reader.readAllStandardError();
+        return false;
+    }
+    page->path = m_dir.filePath(name + QStringLiteral(".html"));
+    QFile html(page->path);
+    if (!html.open(QIODevice::ReadOnly))
+        return false;
+    page->html = QString::fromUtf8(html.readAll());
+    return true;
+}
+
+void TestReportPage::writesPage()
+{
+    QFETCH(ReportContent, content);
+    QFETCH(QStringList, results);
+    QFETCH(QString, model);
+
+    Page page;
+    QVERIFY(
+        writePage(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'), content, &page));
+    QVERIFY(page.html.startsWith(QLatin1String("<!DOCTYPE html>")));
+    QCOMPARE(page.html.count(QStringLiteral("<tr class=\"test ")), results.size());
+    // No element of the page came from the report's strings.
+    QVERIFY(!page.html.contains(QLatin1String("<script")));
+    QVERIFY(!page.html.contains(QLatin1String("<img src=data:x")));
+    if (!model.isEmpty())
+        QVERIFY(page.html.contains(
+            QStringLiteral("<td id=\"dso-model\">%1</td>").arg(model.toHtmlEscaped())));
+}
+
+void TestReportPage::readsInBrowser_data()
+{
+    writesPage_data();
+}
+
+void TestReportPage::readsInBrowser()
+{
+    QFETCH(ReportContent, content);
+    QFETCH(QStringList, results);
+    QFETCH(QString, model);
+    QFETCH(bool, picture);
+    const QString unavailable = browserUnavailable();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+
+    Page page;
+    QVERIFY(writePage(
+        QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + QStringLiteral("-browser"),
+        content, &page));
+    // The page carries a policy that forbids scripts; the probe, a script of
+    // the test's own, needs them. Without the policy a string that escaped
+    // its escaping would run and leave its mark.
+    QString probed = page.html;
+    const QRegularExpression policy(
+        QStringLiteral("<meta http-equiv=\"Content-Security-Policy\"[^>]*>"));
+    QVERIFY(probed.contains(policy));
+    probed.remove(policy);
+    probed.replace(QStringLiteral("</body>"),
+                   QStringLiteral("<script>window.addEventListener('load', function () {"
+                                  "var shot = document.getElementById('screenshot');"
+                                  "document.body.setAttribute('data-probe', !shot ? 'none' :"
+                                  " shot.naturalWidth + 'x' + shot.naturalHeight); });</script>"
+                                  "</body>"));
+    const QString probe = page.path + QStringLiteral(".probe.html");
+    QFile file(probe);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(probed.toUtf8());
+    file.close();
+
+    QString dom, error;
+    QVERIFY2(dumpDom(probe, &dom, &error), qPrintable(error));
+    QVERIFY2(!dom.contains(QLatin1String("data-pwned")), "a string from the report ran as script");
+
+    static const char *const Tests[] = {"Setup download", "Setup upload", "Measurements",
+                                        "Screenshot"};
+    static const QHash<QString, QString> Texts{
+        {"passed", "passed"},
+        {"rejected", "failed: the user answered \"No\""},
+        {"failed", "failed: the DSO's answer failed"},
+        {"notrun", "not run"},
+    };
+    for (int t = 0; t < results.size(); ++t) {
+        const QString row =
+            QStringLiteral("<tr class=\"test %1\"><td>%2</td><td class=\"result\">%3</td>")
+                .arg(results[t], QString::fromLatin1(Tests[t]), Texts.value(results[t]));
+        QVERIFY2(dom.contains(row), qPrintable(row));
+    }
+    if (results.contains(QStringLiteral("failed")))
+        QVERIFY(
+            dom.contains(QLatin1String("<p class=\"panel\">DSO measurement failed. An error "
+                                       "occured when doing the measurement query.</p>")));
+    if (model.isEmpty())
+        QVERIFY(dom.contains(QLatin1String("No DSO was chosen in this check.")));
+    else
+        QVERIFY(dom.contains(
+            QStringLiteral("<td id=\"dso-model\">%1</td>").arg(model.toHtmlEscaped())));
+    if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("one No with a comment"))
+        QVERIFY(dom.contains(
+            QLatin1String("<pre class=\"comment\">trace is shifted\nby one division</pre>")));
+    if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("hostile strings"))
+        QVERIFY(dom.contains(
+            QStringLiteral("<pre class=\"comment\">%1</pre>").arg(HostileComment.toHtmlEscaped())));
+    const QString shown =
+        picture ? QStringLiteral("%1x%2").arg(PictureSize.width()).arg(PictureSize.height())
+                : QStringLiteral("none");
+    QVERIFY2(dom.contains(QStringLiteral("data-probe=\"%1\"").arg(shown)), qPrintable(shown));
+}
+
+void TestReportPage::refusesDamagedReport()
+{
+    const QString report = m_dir.filePath(QStringLiteral("damaged.rpt"));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(qCompress("{\"log\":\"\"}", 9));
+    file.close();
+    QProcess reader;
+    reader.start(QStringLiteral(REPORTREADER), {QStringLiteral("--html"), report});
+    QVERIFY(reader.waitForFinished(60000));
+    QCOMPARE(reader.exitCode(), 1);
+    QVERIFY(
+        QString::fromUtf8(reader.readAllStandardError())
+            .startsWith(QStringLiteral("reportreader: %1: not a readable report: ").arg(report)));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("damaged.html"))));
+}
+
+QString TestReportPage::browserUnavailable()
+{
+    if (m_browserProblem)
+        return *m_browserProblem;
+    m_browserProblem = QString();
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
+        m_browserProblem =
+            QStringLiteral("chromium is not installed (scripts/install-deps.sh installs it)");
+        return *m_browserProblem;
+    }
+    // A page of no interest: if chromium cannot show even this, it cannot
+    // run on this machine, which is no fault of the pages.
+    const QString plain = m_dir.filePath(QStringLiteral("plain.html"));
+    QFile file(plain);
+    QString dom, error;
+    if (!file.open(QIODevice::WriteOnly) || file.write("<p>plain</p>") < 0 || !file.flush() ||
+        !dumpDom(plain, &dom, &error) || !dom.contains(QLatin1String("<p>plain</p>")))
+        m_browserProblem = QStringLiteral("chromium cannot run here: ") + error;
+    return *m_browserProblem;
+}
+
+// Loads the page in headless chromium, which reaches no network: it runs in
+// a network namespace of its own where one can be made, and is told to stay
+// off the network and resolve no name either way.
+bool TestReportPage::dumpDom(const QString &page, QString *dom, QString *error)
+{
+    QTemporaryDir profile;
+    QStringList command{QStringLiteral("chromium"),
+                        QStringLiteral("--headless"),
+                        QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--disable-quic"),
+                        QStringLiteral("--no-first-run"),
+                        QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"),
+                        QStringLiteral("--disable-sync"),
+                        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND"),
+                        QStringLiteral("--user-data-dir=") + profile.path(),
+                        QStringLiteral("--dump-dom"),
+                        QUrl::fromLocalFile(page).toString()};
+    QProcess isolation;
+    isolation.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("true")});
+    if (isolation.waitForFinished(30000) && isolation.exitStatus() == QProcess::NormalExit &&
+        isolation.exitCode() == 0)
+        command = QStringList{QStringLiteral("unshare"), QStringLiteral("--net")} + command;
+    QProcess browser;
+    browser.start(command.takeFirst(), command);
+    if (!browser.waitForFinished(120000) || browser.exitStatus() != QProcess::NormalExit ||
+        browser.exitCode() != 0) {
+        *error = QStringLiteral("chromium did not load %1: %2")
+                     .arg(page, QString::fromLocal8Bit(browser.readAllStandardError()));
+        return false;
+    }
+    *dom = QString::fromUtf8(browser.readAllStandardOutput());
+    return true;
+}
+
+QTEST_GUILESS_MAIN(TestReportPage)
+#include "tst_reportpage.moc"
