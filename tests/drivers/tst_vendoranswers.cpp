@@ -34,6 +34,8 @@ private slots:
     void rohdeSchwarzMeasurement();
     void lecroySetup_data();
     void lecroySetup();
+    void lecroySetupCommand_data();
+    void lecroySetupCommand();
     void lecroyMeasurement_data();
     void lecroyMeasurement();
 };
@@ -287,6 +289,14 @@ void TestVendorAnswers::lecroySetup_data()
         << QByteArray("app.Acquisition.C1.VerScale = 0.2\n");
     QTest::newRow("line feeds only")
         << QByteArray("PNSU\nA\n\n'B\nC") << true << QByteArray("A\nC\n");
+    // Labels in the DSO's code page (Windows-1252 on the X-Stream DSOs) or in
+    // UTF-8 keep their bytes.
+    QTest::newRow("Windows-1252 label")
+        << QByteArray("PNSU\r\napp.Acquisition.C1.LabelsText = \"10 \xB5V \xE9t\xE9\"\r\n") << true
+        << QByteArray("app.Acquisition.C1.LabelsText = \"10 \xB5V \xE9t\xE9\"\n");
+    QTest::newRow("UTF-8 label")
+        << QByteArray("PNSU\r\napp.Acquisition.C1.LabelsText = \"10 \xC2\xB5V\"\r\n") << true
+        << QByteArray("app.Acquisition.C1.LabelsText = \"10 \xC2\xB5V\"\n");
     QTest::newRow("header only") << QByteArray("PNSU\r\n") << true << QByteArray();
     QTest::newRow("no panel setup") << QByteArray("A\r\nB\r\n") << false << QByteArray();
     QTest::newRow("header in lower case") << QByteArray("pnsu\r\nA\r\n") << false << QByteArray();
@@ -302,6 +312,27 @@ void TestVendorAnswers::lecroySetup()
     QByteArray kept("stale");
     QCOMPARE(Lecroy::setupFromPanel(answer, &kept), success);
     QCOMPARE(kept, setup);
+}
+
+void TestVendorAnswers::lecroySetupCommand_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("lines") << QByteArray("A = 1\nB = 2\n") << QByteArray("VBS 'A = 1\nB = 2\n'");
+    QTest::newRow("apostrophes") << QByteArray("L = \"Bob's\" ' note\nM = \"''\"\n")
+                                 << QByteArray("VBS 'L = \"Bob''s\" '' note\nM = \"''''\"\n'");
+    QTest::newRow("Windows-1252 bytes")
+        << QByteArray("L = \"\xB5\xE9\"\n") << QByteArray("VBS 'L = \"\xB5\xE9\"\n'");
+    QTest::newRow("empty") << QByteArray() << QByteArray("VBS ''");
+}
+
+void TestVendorAnswers::lecroySetupCommand()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QByteArray, command);
+
+    QCOMPARE(Lecroy::setupCommand(setup), command);
 }
 
 void TestVendorAnswers::lecroyMeasurement_data()
