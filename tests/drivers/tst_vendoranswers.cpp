@@ -8,6 +8,7 @@
 #include "drivers/vendorcontract.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QTest>
 
 // How the vendor drivers turn their DSOs' answers into results: measurement
@@ -20,6 +21,7 @@ class TestVendorAnswers : public QObject
 private slots:
     void tektronixMeasurement_data();
     void tektronixMeasurement();
+    void conversionLeavesDefaultLocale();
     void blockHeaderRemoval_data();
     void blockHeaderRemoval();
     void setupForwarding_data();
@@ -83,6 +85,22 @@ void TestVendorAnswers::tektronixMeasurement()
     QCOMPARE(Tektronix::measurementFromAnswer(answer, &measured), success);
     QCOMPARE(measured, value);
     QCOMPARE(log.lines().contains(WrongAnswer), !success);
+}
+
+void TestVendorAnswers::conversionLeavesDefaultLocale()
+{
+    // The GUI thread reads the default; here one in which "1.25E-3" is no number.
+    const QLocale original;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    bool ok = false;
+    const double value = VendorContract::toNumber(QStringLiteral("1.25E-3"), &ok);
+    const QLocale after;
+    QLocale::setDefault(original);
+
+    QVERIFY(ok);
+    QCOMPARE(value, 0.00125);
+    QCOMPARE(after, german);
 }
 
 void TestVendorAnswers::blockHeaderRemoval_data()
