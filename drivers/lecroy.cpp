@@ -4,7 +4,6 @@
 #include "visa/binaryblock.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace {
 
@@ -26,18 +25,24 @@ Lecroy::Lecroy(const QString &resource, QObject *parent) : VisaDevice(resource, 
 
 bool Lecroy::setupFromPanel(const QByteArray &answer, QByteArray *setup)
 {
-    const QString text = BinaryBlock::toText(answer);
+    // The lines stay bytes: the panel's labels and strings are in the DSO's
+    // own code page, and only the same bytes restore them.
+    QByteArray panel = BinaryBlock::textBytes(answer);
     setup->clear();
-    if (!text.startsWith(PanelHeader))
+    if (!panel.startsWith(PanelHeader.data()))
         return false;
-    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
-    QString kept;
-    for (const QString &line : text.split(lineEnds, Qt::SkipEmptyParts)) {
-        if (!line.startsWith(PanelHeader) && !line.startsWith(QLatin1Char('\'')))
-            kept += QStringLiteral("%1\n").arg(line);
+    for (const QByteArray &line : panel.replace('\r', '\n').split('\n')) {
+        if (!line.isEmpty() && !line.startsWith(PanelHeader.data()) && !line.startsWith('\''))
+            *setup += line + '\n';
     }
-    *setup = kept.toLocal8Bit();
     return true;
+}
+
+QByteArray Lecroy::setupCommand(const QByteArray &setup)
+{
+    // A setup line may hold an apostrophe (in a label, or a comment after a
+    // setting), which would otherwise end the argument there.
+    return "VBS '" + QByteArray(setup).replace('\'', "''") + '\'';
 }
 
 bool Lecroy::measurementFromAnswer(const QByteArray &answer, double *value)
@@ -61,7 +66,7 @@ bool Lecroy::measurementFromAnswer(const QByteArray &answer, double *value)
 
 void Lecroy::privSendSetup(const QByteArray &setup, DoneCallback done)
 {
-    sendCommand(QStringLiteral("VBS '%1'").arg(BinaryBlock::toText(setup)), std::move(done));
+    sendCommand(setupCommand(BinaryBlock::textBytes(setup)), std::move(done));
 }
 
 void Lecroy::privQuerySetup(DataCallback callback)

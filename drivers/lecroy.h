@@ -17,9 +17,12 @@ public:
 
     // The setup in an answer to "PNSU?": every line that is neither empty, nor
     // the header ("PNSU..."), nor a comment ("'..."), each ending with a line
-    // feed, in the local 8-bit encoding. False when the answer does not start
-    // with "PNSU".
+    // feed, with its bytes as the DSO sent them. False when the answer does not
+    // start with "PNSU".
     static bool setupFromPanel(const QByteArray &answer, QByteArray *setup);
+    // The command that runs setup on the DSO: "VBS " and the setup as IEEE
+    // 488.2 string data, in apostrophes with each apostrophe in it doubled.
+    static QByteArray setupCommand(const QByteArray &setup);
     // The value in an answer to "PAVA? CUST<n>" ("C1:PAVA CUST1,2.88E-02 V,OK"):
     // the second comma-separated part up to its first space. False when the
     // answer is no "PAVA" answer, has fewer than three parts or that value is

@@ -3,7 +3,6 @@
 #include "visa/definiteblock.h"
 
 #include <QDebug>
-#include <QLocale>
 #include <QVariant>
 
 namespace {
@@ -91,7 +90,7 @@ QByteArray VendorContract::removeBlockHeader(const QByteArray &answer)
 
 double VendorContract::toNumber(const QString &text, bool *ok)
 {
-    QLocale::setDefault(QLocale::c());
+    // QString::toDouble() reads the C locale whatever the default is.
     bool converted = false;
     const double number = text.toDouble(&converted);
     if (ok)

@@ -58,10 +58,10 @@ public:
     // they are, and so does whatever follows the data (a line end).
     static QByteArray removeBlockHeader(const QByteArray &answer);
 
-    // Makes "C" the process-wide default locale, as scripts on other threads
-    // may have changed it, and converts text to a number (leading and
-    // trailing white space allowed); ok tells whether it was one. 0 when it
-    // was not.
+    // Converts text to a number in the C locale, the DSOs' syntax (leading
+    // and trailing white space allowed); ok tells whether it was one. 0 when
+    // it was not. The process-wide default locale, which the GUI thread reads,
+    // stays as it is.
     static double toNumber(const QString &text, bool *ok = nullptr);
 
     // The icon of the device item of the vendor class with type code type

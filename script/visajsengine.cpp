@@ -4,7 +4,6 @@
 #include "visa/visadevice.h"
 
 #include <QDebug>
-#include <QLocale>
 #include <QThread>
 
 VisaJsEngine::VisaJsEngine(VisaDevice *device, QJSEngine *engine)
@@ -52,16 +51,15 @@ QJSValue VisaJsEngine::read()
     return VisaJsByteArray::wrap(m_engine, answer);
 }
 
+// Only the device check: there is nothing to switch (see the header).
 void VisaJsEngine::setLocaleC()
 {
-    if (hasDevice())
-        QLocale::setDefault(QLocale::c());
+    static_cast<void>(hasDevice());
 }
 
 void VisaJsEngine::setLocaleSystem()
 {
-    if (hasDevice())
-        QLocale::setDefault(QLocale::system());
+    static_cast<void>(hasDevice());
 }
 
 void VisaJsEngine::sleep(int ms)

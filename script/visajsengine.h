@@ -25,7 +25,12 @@ public:
     // One whole answer as a new byte array, terminator included; empty when
     // the read failed or timed out.
     Q_INVOKABLE QJSValue read();
-    // Switch the process-wide default locale, around number conversions.
+    // Scripts bracket each number conversion with these two. Every conversion
+    // a request makes (the byte array's toDouble() and toInt(), parseFloat(),
+    // Number()) reads the C locale whatever the default locale is, so neither
+    // call has anything to switch. Above all they leave the process-wide
+    // default locale alone: the wizard's thread reads it while the request
+    // runs on its worker thread.
     Q_INVOKABLE void setLocaleC();
     Q_INVOKABLE void setLocaleSystem();
     // Blocks the script's thread without keeping a processor busy.

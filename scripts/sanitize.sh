@@ -4,7 +4,8 @@
 #                                             and leak checks on every test, in build-asan/
 #   scripts/sanitize.sh tsan [CTEST_ARGS...]  ThreadSanitizer on the tests under tests/visa,
 #                                             tests/script, tests/discovery, tests/tools,
-#                                             tests/drivers and tests/app, in build-tsan/,
+#                                             tests/drivers, tests/app, tests/wizard and
+#                                             tests/update, in build-tsan/,
 #                                             with a QtCore built for it
 #                                             (scripts/qtcore-tsan.sh, once)
 # CTEST_ARGS go to ctest (for example -R tst_visa); CTEST_PARALLEL_LEVEL runs
@@ -54,9 +55,24 @@ else
     # A report fails the program at its end (exit code 66), so a test that
     # started a simulator still stops it instead of leaving it running.
     export TSAN_OPTIONS="suppressions=$supp/tsan.supp:exitcode=66:second_deadlock_stack=1:log_path=$reports/tsan"
-    directories=(tests/visa tests/script tests/discovery tests/tools tests/drivers tests/app)
-    # Debian's lupdate, which that test runs, cannot load the QtCore below.
-    set -- -E '^translations_complete$' "$@"
+    directories=(tests/visa tests/script tests/discovery tests/tools tests/drivers tests/app
+        tests/wizard tests/update)
+    # Debian's lupdate, which translations_complete runs, cannot load the
+    # QtCore below. The other tests left out still get reports that are not
+    # Qt's alone, until those are mended:
+    # - tst_wizardflow: CheckLogger::writeReport reads the log lines without
+    #   the logger's mutex while a request's worker thread appends one;
+    # - tst_wizardrun_*: WidgetDiscoverDso::openCandidate connects to the
+    #   device's logBinaryData signal after initSession has started the
+    #   request that emits it;
+    # - tst_pageconffile: the test's LogCapture (tests/common/logcapture.h)
+    #   collects messages without a lock while requests log; and QFileDialog's
+    #   file information thread inside QtWidgets, which is not rebuilt;
+    # - tst_showinexplorer: QtDBus's connection thread, QtDBus not rebuilt;
+    # - tst_pageupdate: at exit, QtNetwork's thread still dispatches while the
+    #   application object is destroyed, as HalvUpdater (and its network
+    #   access manager) goes only with the application's children.
+    set -- -E '^(translations_complete|tst_wizardflow|tst_wizardrun_.*|tst_pageconffile|tst_showinexplorer|tst_pageupdate)$' "$@"
     # Requests go to Qt's thread pool and come back through futures and posted
     # events, which synchronise inside libQt5Core: the tests run on a QtCore
     # that the sanitizer sees into.

@@ -18,8 +18,13 @@ bool BinaryBlock::isBinary(const QByteArray &bytes)
     return bytes.size() >= TextLimit || !std::all_of(bytes.cbegin(), bytes.cend(), isPlainText);
 }
 
+QByteArray BinaryBlock::textBytes(const QByteArray &bytes)
+{
+    return bytes.left(int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+}
+
 QString BinaryBlock::toText(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes.constData(),
-                             int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QByteArray text = textBytes(bytes);
+    return QString::fromUtf8(text.constData(), text.size());
 }

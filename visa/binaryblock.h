@@ -13,6 +13,8 @@ public:
     // than LF, CR or printable ASCII (0x20 to 0x7E).
     static bool isBinary(const QByteArray &bytes);
 
+    // The bytes up to the first NUL byte, which ends an answer read as text.
+    static QByteArray textBytes(const QByteArray &bytes);
     // The bytes decoded as UTF-8 up to the first NUL byte.
     static QString toText(const QByteArray &bytes);
 };

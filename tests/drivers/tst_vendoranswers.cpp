@@ -8,6 +8,7 @@
 #include "drivers/vendorcontract.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QTest>
 
 // How the vendor drivers turn their DSOs' answers into results: measurement
@@ -20,6 +21,7 @@ class TestVendorAnswers : public QObject
 private slots:
     void tektronixMeasurement_data();
     void tektronixMeasurement();
+    void conversionLeavesDefaultLocale();
     void blockHeaderRemoval_data();
     void blockHeaderRemoval();
     void setupForwarding_data();
@@ -34,6 +36,8 @@ private slots:
     void rohdeSchwarzMeasurement();
     void lecroySetup_data();
     void lecroySetup();
+    void lecroySetupCommand_data();
+    void lecroySetupCommand();
     void lecroyMeasurement_data();
     void lecroyMeasurement();
 };
@@ -81,6 +85,22 @@ void TestVendorAnswers::tektronixMeasurement()
     QCOMPARE(Tektronix::measurementFromAnswer(answer, &measured), success);
     QCOMPARE(measured, value);
     QCOMPARE(log.lines().contains(WrongAnswer), !success);
+}
+
+void TestVendorAnswers::conversionLeavesDefaultLocale()
+{
+    // The GUI thread reads the default; here one in which "1.25E-3" is no number.
+    const QLocale original;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    bool ok = false;
+    const double value = VendorContract::toNumber(QStringLiteral("1.25E-3"), &ok);
+    const QLocale after;
+    QLocale::setDefault(original);
+
+    QVERIFY(ok);
+    QCOMPARE(value, 0.00125);
+    QCOMPARE(after, german);
 }
 
 void TestVendorAnswers::blockHeaderRemoval_data()
@@ -287,6 +307,14 @@ void TestVendorAnswers::lecroySetup_data()
         << QByteArray("app.Acquisition.C1.VerScale = 0.2\n");
     QTest::newRow("line feeds only")
         << QByteArray("PNSU\nA\n\n'B\nC") << true << QByteArray("A\nC\n");
+    // Labels in the DSO's code page (Windows-1252 on the X-Stream DSOs) or in
+    // UTF-8 keep their bytes.
+    QTest::newRow("Windows-1252 label")
+        << QByteArray("PNSU\r\napp.Acquisition.C1.LabelsText = \"10 \xB5V \xE9t\xE9\"\r\n") << true
+        << QByteArray("app.Acquisition.C1.LabelsText = \"10 \xB5V \xE9t\xE9\"\n");
+    QTest::newRow("UTF-8 label")
+        << QByteArray("PNSU\r\napp.Acquisition.C1.LabelsText = \"10 \xC2\xB5V\"\r\n") << true
+        << QByteArray("app.Acquisition.C1.LabelsText = \"10 \xC2\xB5V\"\n");
     QTest::newRow("header only") << QByteArray("PNSU\r\n") << true << QByteArray();
     QTest::newRow("no panel setup") << QByteArray("A\r\nB\r\n") << false << QByteArray();
     QTest::newRow("header in lower case") << QByteArray("pnsu\r\nA\r\n") << false << QByteArray();
@@ -302,6 +330,27 @@ void TestVendorAnswers::lecroySetup()
     QByteArray kept("stale");
     QCOMPARE(Lecroy::setupFromPanel(answer, &kept), success);
     QCOMPARE(kept, setup);
+}
+
+void TestVendorAnswers::lecroySetupCommand_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QByteArray>("command");
+
+    QTest::newRow("lines") << QByteArray("A = 1\nB = 2\n") << QByteArray("VBS 'A = 1\nB = 2\n'");
+    QTest::newRow("apostrophes") << QByteArray("L = \"Bob's\" ' note\nM = \"''\"\n")
+                                 << QByteArray("VBS 'L = \"Bob''s\" '' note\nM = \"''''\"\n'");
+    QTest::newRow("Windows-1252 bytes")
+        << QByteArray("L = \"\xB5\xE9\"\n") << QByteArray("VBS 'L = \"\xB5\xE9\"\n'");
+    QTest::newRow("empty") << QByteArray() << QByteArray("VBS ''");
+}
+
+void TestVendorAnswers::lecroySetupCommand()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QByteArray, command);
+
+    QCOMPARE(Lecroy::setupCommand(setup), command);
 }
 
 void TestVendorAnswers::lecroyMeasurement_data()

@@ -35,6 +35,7 @@ private slots:
     void rohdeSchwarzSetupBlock();
     void rohdeSchwarzReturnsToLocal_data();
     void rohdeSchwarzReturnsToLocal();
+    void lecroySetupThroughVbs_data();
     void lecroySetupThroughVbs();
 
 private:
@@ -200,8 +201,8 @@ QByteArray ask(VisaDevice &device, const QString &command)
     return answer;
 }
 
-// Sends command and waits (bounded) until it is written.
-bool tell(VisaDevice &device, const QString &command)
+// Sends command (text, or bytes as they are) and waits (bounded) until it is written.
+bool tell(VisaDevice &device, const QVariant &command)
 {
     device.sendCommand(command);
     return idle(device);
@@ -526,15 +527,39 @@ void TestVendorDrivers::rohdeSchwarzReturnsToLocal()
     }
 }
 
+void TestVendorDrivers::lecroySetupThroughVbs_data()
+{
+    // Channel 1's label on the DSO, and as it stands in the "VBS" string.
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("labelSent");
+
+    QTest::newRow("no label") << QByteArray("\"\"") << QByteArray("\"\"");
+    QTest::newRow("apostrophe") << QByteArray("\"Bob's probe\"") << QByteArray("\"Bob''s probe\"");
+    // An X-Stream DSO's panel is in its Windows code page (here "\xB5" and
+    // "\xE9" are the micro sign and e acute in Windows-1252).
+    QTest::newRow("Windows-1252 label") << QByteArray("\"10 \xB5V\"") << QByteArray("\"10 \xB5V\"");
+    QTest::newRow("apostrophe and Windows-1252 label")
+        << QByteArray("\"Bob's 10 \xB5V \xE9t\xE9\"")
+        << QByteArray("\"Bob''s 10 \xB5V \xE9t\xE9\"");
+    QTest::newRow("UTF-8 label") << QByteArray("\"10 \xC2\xB5V\"")
+                                 << QByteArray("\"10 \xC2\xB5V\"");
+}
+
 void TestVendorDrivers::lecroySetupThroughVbs()
 {
+    QFETCH(QByteArray, label);
+    QFETCH(QByteArray, labelSent);
+
     QVERIFY(start(QStringLiteral("waverunner"),
                   QLatin1String(ModelledDsos[indexOf("WAVERUNNER 8104")].identity)));
     const std::unique_ptr<VisaDevice> device = createDevice();
     QVERIFY(device);
-    const WrittenBlocks written(*device);
+    const QByteArray setLabel = "SIMulator:SETting 'C1:LABEL','%1'";
+    QVERIFY(
+        tell(*device, QByteArray(setLabel).replace("%1", QByteArray(label).replace('\'', "''"))));
 
     // The panel's own lines only: no header, comments or empty lines.
+    const WrittenBlocks written(*device);
     const Outcome setup = run(*device, Request::Setup);
     QVERIFY(setup.success);
     QVERIFY(setup.data.endsWith('\n'));
@@ -542,15 +567,21 @@ void TestVendorDrivers::lecroySetupThroughVbs()
     QVERIFY(lines.size() > 1);
     for (const QByteArray &line : lines)
         QVERIFY2(line.startsWith("app.") && !line.contains('\r'), line);
+    QVERIFY(lines.contains("app.Acquisition.C1.LabelsText = " + label));
 
+    // Upload after a change: the one "VBS" command restores the label exactly.
+    QVERIFY(tell(*device, QByteArray(setLabel).replace("%1", "\"changed\"")));
     QVERIFY(tell(*device, QStringLiteral("SIMulator:CLEar")));
     device->sendSetup(setup.data);
     QVERIFY(idle(*device));
     QTRY_COMPARE(written.blocks.size(), 1);
-    QCOMPARE(written.blocks.first(), "VBS '" + setup.data + "'");
+    QCOMPARE(written.blocks.first(),
+             "VBS '" + QByteArray(setup.data).replace(label, labelSent) + "'");
     const QJsonObject dso = state(*device);
     QCOMPARE(receivedHeaders(dso), QStringList{QStringLiteral("VBS")});
     QCOMPARE(dso.value(QStringLiteral("errors")).toArray(), QJsonArray());
+    const QJsonObject settings = dso.value(QStringLiteral("settings")).toObject();
+    QCOMPARE(settings.value(QStringLiteral("C1:LABEL")).toString().toLatin1(), label);
 }
 
 QTEST_MAIN(TestVendorDrivers)

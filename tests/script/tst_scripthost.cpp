@@ -36,7 +36,8 @@ private slots:
     void waveformAvailability();
     void consoleLog_data();
     void consoleLog();
-    void localeSwitches();
+    void localeCallsLeaveDefault_data();
+    void localeCallsLeaveDefault();
     void withoutDeviceNothingHappens();
 
 private:
@@ -355,19 +356,35 @@ void TestScriptHost::consoleLog()
     QCOMPARE(log.matching(QStringLiteral("DEBUG: QJSEngine:")), QStringList{logged});
 }
 
-void TestScriptHost::localeSwitches()
+void TestScriptHost::localeCallsLeaveDefault_data()
 {
-    // A default that is neither the C nor, here, the system locale.
-    const QLocale other(QLocale::German, QLocale::Germany);
-    QLocale::setDefault(other);
-    m_device->setScript(measuring("VISA.setLocaleC(); return 1;"));
-    QVERIFY(run(*m_device, Request::Measure).success);
-    QCOMPARE(QLocale(), QLocale::c());
+    QTest::addColumn<QString>("conversion");
 
-    QLocale::setDefault(other);
-    m_device->setScript(measuring("VISA.setLocaleSystem(); return 1;"));
-    QVERIFY(run(*m_device, Request::Measure).success);
-    QCOMPARE(QLocale(), QLocale::system());
+    QTest::newRow("C locale") << "VISA.setLocaleC(); return answer.toDouble();";
+    QTest::newRow("system locale") << "VISA.setLocaleSystem(); return answer.toDouble();";
+    // The core API brackets its conversion with both calls.
+    QTest::newRow("core API") << "return measurementFromAnswer(answer);";
+}
+
+void TestScriptHost::localeCallsLeaveDefault()
+{
+    QFETCH(QString, conversion);
+    // A default that is neither the C nor, here, the system locale, and in
+    // which "2.5" is no number.
+    const QLocale original;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    m_device->setScript(measuring(QStringLiteral("var answer = QByteArray.createByteArray();\n"
+                                                 "answer.append(\"2.5\");\n%1")
+                                      .arg(conversion)));
+    const Outcome outcome = run(*m_device, Request::Measure);
+    const QLocale after;
+    QLocale::setDefault(original);
+
+    QVERIFY(outcome.success);
+    QCOMPARE(outcome.value, 2.5);
+    // The wizard's thread reads the default while requests run.
+    QCOMPARE(after, german);
 }
 
 void TestScriptHost::withoutDeviceNothingHappens()

@@ -24,6 +24,8 @@ const struct VbsSetting
 } VbsSettings[] = {
     {"app.Acquisition.Horizontal.HorScale", "TIMEBASE:SCALE", "0.0005"},
     {"app.Acquisition.C1.VerScale", "C1:VOLT_DIV", "0.5"},
+    // Free text in the DSO's code page, in VBScript's double quotes.
+    {"app.Acquisition.C1.LabelsText", "C1:LABEL", "\"\""},
     {"app.Acquisition.C2.VerScale", "C2:VOLT_DIV", "0.5"},
     {"app.Acquisition.C3.VerScale", "C3:VOLT_DIV", "0.5"},
     {"app.Acquisition.C4.VerScale", "C4:VOLT_DIV", "0.5"},
