@@ -1,6 +1,7 @@
 #include "script/visajsbytearray.h"
 
 #include "visa/binaryblock.h"
+#include "visa/definiteblock.h"
 
 #include <QDebug>
 #include <QJSEngine>
@@ -80,6 +81,11 @@ void VisaJsByteArray::chop(int n)
 void VisaJsByteArray::clear()
 {
     m_bytes.clear();
+}
+
+bool VisaJsByteArray::blockArrivedWhole() const
+{
+    return DefiniteBlock::arrivedWhole(m_bytes);
 }
 
 bool VisaJsByteArray::contains(const QString &s) const

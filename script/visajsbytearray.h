@@ -46,6 +46,10 @@ public:
     Q_INVOKABLE QString at(int i) const;
     Q_INVOKABLE void chop(int n);
     Q_INVOKABLE void clear();
+    // False, logged with the sizes, when the array begins with the header of
+    // a definite-length block and ends before the data it announces; true for
+    // every other array, text included (DefiniteBlock::arrivedWhole).
+    Q_INVOKABLE bool blockArrivedWhole() const;
     Q_INVOKABLE bool contains(const QString &s) const;
     Q_INVOKABLE int count() const;
     Q_INVOKABLE bool endsWith(const QString &s) const;

@@ -157,10 +157,24 @@
     });
 })();
 
-// A binary answer comes as "#", one digit n, n length digits, the data and
-// the line end; this removes the first n + 2 bytes and keeps the rest.
+// A definite-length block answer ("#", one digit n, n digits giving the
+// length, the data and the line end) as it came, once the host has found
+// all the data there that its header announces. A block cut short ends the
+// script with an error, after the host's warning "Block answer shorter than
+// its header" with the sizes, so the request fails instead of handing on
+// part of a setup or picture. Any other answer, text included, passes as it is.
+function wholeBlock(answer) {
+    if (!answer.blockArrivedWhole())
+        throw new Error("The DSO's block answer is shorter than its header");
+    return answer;
+}
+
+// A whole block answer (see wholeBlock) without its header: the first n + 2
+// bytes are removed and the rest, line end included, is kept. An answer that
+// does not begin with "#" and a digit is returned unchanged.
 function removeBlockHeader(answer) {
-    if (answer.size() < 4)
+    wholeBlock(answer);
+    if (answer.size() < 4 || !answer.startsWith("#"))
         return answer;
     var digits = parseInt(answer.at(1));
     if (isNaN(digits))
