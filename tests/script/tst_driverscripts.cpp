@@ -35,6 +35,8 @@ private slots:
     void measurements();
     void measurementWithoutValue_data();
     void measurementWithoutValue();
+    void measurementsWithHeaders_data();
+    void measurementsWithHeaders();
     void setupBlockCutShort_data();
     void setupBlockCutShort();
     void screenshot_data();
@@ -909,6 +911,30 @@ void TestDriverScripts::measurementWithoutValue()
     // its front panel where it does so).
     QCOMPARE(strings(simulatorState(*device).value(QStringLiteral("commands"))),
              expectedCommands(family.measure, QByteArray::number(family.channelWithoutValue)));
+}
+
+void TestDriverScripts::measurementsWithHeaders_data()
+{
+    addFamilyRows("tek_mso.js");
+}
+
+// With HEADER ON the DSO puts the command's header before each value.
+void TestDriverScripts::measurementsWithHeaders()
+{
+    const Family &family = currentFamily();
+    const std::unique_ptr<VisaDevice> device = openRowDevice();
+    QVERIFY(device);
+    bool done = false;
+    device->sendCommand(QStringLiteral("HEADER ON"), [&done](bool ok) { done = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, AnswerBoundMs);
+
+    ReportLog log;
+    const Measurement measurement = measure(*device, 1);
+    QCOMPARE(measurement.calls, 1);
+    QVERIFY(measurement.success);
+    QCOMPARE(measurement.value, family.values[0]);
+    QCOMPARE(log.matching(QStringLiteral("DEBUG: Received:  \"MEASUREMENT:MEAS1:VALUE ")).size(),
+             1);
 }
 
 void TestDriverScripts::setupBlockCutShort_data()
