@@ -1,8 +1,8 @@
 #include "wizard/pageconffile.h"
 
 #include "app/toolinfo.h"
+#include "script/boundedscriptengine.h"
 #include "script/scriptevaluation.h"
-#include "script/scriptwatchdog.h"
 #include "script/visajsbytearraystatic.h"
 #include "script/visajsconsole.h"
 #include "update/halvupdaterversion.h"
@@ -181,18 +181,13 @@ int PageConfFile::readTestFile(QString path, QJsonObject &file)
         return content;
 
     const QVariantHash dso = checkWizard()->dsoConfig();
-    QJSEngine engine;
-    QJSValue value;
-    {
-        // The file's match_dso runs on the GUI thread: one caught in a loop
-        // would otherwise freeze the wizard for good.
-        const ScriptWatchdog watchdog(std::chrono::milliseconds(ScriptBoundMs),
-                                      [&engine] { engine.setInterrupted(true); });
-        value = runTestFileFunction(engine, object.value(QStringLiteral("code")).toString(),
-                                    QStringLiteral("match_dso"),
-                                    {dso.value(QStringLiteral("manufacturer")).toString(),
-                                     dso.value(QStringLiteral("model")).toString()});
-    }
+    // The file's match_dso runs on the GUI thread: one caught in a loop would
+    // otherwise freeze the wizard for good.
+    BoundedScriptEngine engine{std::chrono::milliseconds(ScriptBoundMs)};
+    const QJSValue value = runTestFileFunction(
+        engine, object.value(QStringLiteral("code")).toString(), QStringLiteral("match_dso"),
+        {dso.value(QStringLiteral("manufacturer")).toString(),
+         dso.value(QStringLiteral("model")).toString()});
     if (value.isError()) {
         qWarning() << "match_dso returned an error.";
         return NotValid;

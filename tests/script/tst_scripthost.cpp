@@ -34,6 +34,7 @@ private slots:
     void screenshotThatIsNoImage();
     void measurementFromAnswer_data();
     void measurementFromAnswer();
+    void arraysBeyondTheSumFailTheRequest();
     void waveformAvailability_data();
     void waveformAvailability();
     void consoleLog_data();
@@ -345,6 +346,24 @@ void TestScriptHost::measurementFromAnswer()
     QCOMPARE(outcome.calls, 1);
     QCOMPARE(outcome.success, success);
     QCOMPARE(outcome.value, value);
+}
+
+// A script whose byte arrays grow beyond what a request may hold is stopped,
+// and the request fails.
+void TestScriptHost::arraysBeyondTheSumFailTheRequest()
+{
+    m_device->setScript(
+        measuring("for (;;) {\n"
+                  "    var bytes = QByteArray.createByteArray();\n"
+                  "    bytes.resize(64 << 20);\n"
+                  "}"));
+    ReportLog log;
+    const Outcome outcome = run(*m_device, Request::Measure);
+    QCOMPARE(outcome.calls, 1);
+    QVERIFY(!outcome.success);
+    QCOMPARE(log.matching(QStringLiteral("WARNING: Scripts stopped")),
+             QStringList{QStringLiteral("WARNING: Scripts stopped: their byte arrays would hold "
+                                        "more than 268435456 bytes in all")});
 }
 
 void TestScriptHost::waveformAvailability_data()
