@@ -32,6 +32,14 @@ bool BoundedScriptEngine::claimArrayBytes(qint64 bytes)
     return true;
 }
 
+void BoundedScriptEngine::linkLost()
+{
+    stop([] {
+        qWarning() << "Scripts stopped: the link to the DSO is gone, every later call would "
+                      "fail too";
+    });
+}
+
 template <typename Explanation>
 void BoundedScriptEngine::stop(Explanation explain)
 {

@@ -13,7 +13,9 @@
 // so every script it runs from then on ends in an error and the request
 // fails, whatever the script would have returned) the first time that
 //  - they have run for longer than the bound it was made with,
-//  - the byte arrays of the engine would hold more than MaxArrayBytes in all.
+//  - the byte arrays of the engine would hold more than MaxArrayBytes in all,
+//  - a call to the DSO found the link gone, so that every later call would
+//    fail too, each perhaps only after its timeout.
 // Each stop is logged once as a warning that says why.
 //
 // Lives on the thread that runs its scripts; only the bound's watch runs
@@ -46,6 +48,8 @@ public:
     // arrays. False, with the scripts stopped, when the sum would go past
     // MaxArrayBytes; the caller then leaves its array as it is.
     bool claimArrayBytes(qint64 bytes);
+    // Stops the scripts: a call found the link to the DSO gone.
+    void linkLost();
     // Whether the scripts have been stopped.
     bool stopped() const { return m_stopped; }
 
