@@ -2,6 +2,7 @@
 
 #include "drivers/vendorcontract.h"
 #include "visa/binaryblock.h"
+#include "visa/definiteblock.h"
 
 #include <QDebug>
 
@@ -65,7 +66,7 @@ void RohdeSchwarz::privQuerySetup(DataCallback callback)
         {MakeFolder, QStringLiteral("MMEM:SAV 'C:\\halv\\velt_setup.dfl'"),
          QStringLiteral("MMEM:DATA? 'C:\\halv\\velt_setup.dfl'")},
         returningToLocal([callback](bool success, const QByteArray &answer) {
-            if (!success || !VendorContract::blockArrivedWhole(answer)) {
+            if (!success || !DefiniteBlock::arrivedWhole(answer)) {
                 callback(false, QByteArray());
                 return;
             }

@@ -43,18 +43,9 @@ VisaDevice::DataCallback VendorContract::restoringTimeout(VisaDevice *device,
 VisaDevice::DataCallback VendorContract::forwardingSetup(VisaDevice::DataCallback callback)
 {
     return [callback](bool success, const QByteArray &answer) {
-        const bool whole = success && blockArrivedWhole(answer);
+        const bool whole = success && DefiniteBlock::arrivedWhole(answer);
         callback(whole, whole ? answer : QByteArray());
     };
-}
-
-bool VendorContract::blockArrivedWhole(const QByteArray &answer)
-{
-    if (DefiniteBlock::isComplete(answer))
-        return true;
-    qWarning() << "Block answer shorter than its header:" << answer.size() << "of"
-               << DefiniteBlock::announcedAnswerSize(answer) - 1 << "bytes";
-    return false;
 }
 
 VisaDevice::DataCallback VendorContract::decodingScreenDump(VisaDevice::ImageCallback callback,

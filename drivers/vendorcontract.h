@@ -36,14 +36,8 @@ public:
 
     // Setup forwarding: (true, the answer bytes unchanged) on success and
     // (false, empty) on failure, or when the answer is a block that ended
-    // early (see blockArrivedWhole).
+    // early (DefiniteBlock::arrivedWhole).
     static VisaDevice::DataCallback forwardingSetup(VisaDevice::DataCallback callback);
-
-    // False, with the warning "Block answer shorter than its header:" and the
-    // sizes, when answer begins with a definite-length block header and ends
-    // before the data it announces: the DSO's setup is not all there. True for
-    // every other answer, text included.
-    static bool blockArrivedWhole(const QByteArray &answer);
 
     // Screen-dump handling: on success the answer, passed through prepare when
     // one is given, decoded by decodeImage and handed on as (true, image) even

@@ -1,12 +1,14 @@
 #include "script/visajsbytearray.h"
 
+#include "script/boundedscriptengine.h"
 #include "visa/binaryblock.h"
+#include "visa/definiteblock.h"
 
 #include <QDebug>
 #include <QJSEngine>
 
 VisaJsByteArray::VisaJsByteArray(const QByteArray &bytes, QJSEngine *engine)
-    : QObject(engine), m_bytes(bytes), m_engine(engine)
+    : QObject(engine), m_bytes(bytes), m_engine(engine), m_bounds(BoundedScriptEngine::of(engine))
 {
 }
 
@@ -17,7 +19,9 @@ const QByteArray &VisaJsByteArray::bytes() const
 
 QJSValue VisaJsByteArray::wrap(QJSEngine *engine, const QByteArray &bytes)
 {
-    return engine->newQObject(new VisaJsByteArray(bytes, engine));
+    BoundedScriptEngine *bounds = BoundedScriptEngine::of(engine);
+    const bool held = !bounds || bounds->claimArrayBytes(bytes.size());
+    return engine->newQObject(new VisaJsByteArray(held ? bytes : QByteArray(), engine));
 }
 
 VisaJsByteArray *VisaJsByteArray::fromScriptValue(const QJSValue &value)
@@ -48,6 +52,18 @@ bool VisaJsByteArray::withinLimit(qint64 size, const char *member)
     return false;
 }
 
+bool VisaJsByteArray::mayResizeTo(qint64 size, const char *member)
+{
+    return withinLimit(size, member) &&
+           (!m_bounds || m_bounds->claimArrayBytes(size - m_bytes.size()));
+}
+
+void VisaJsByteArray::shrankFrom(int before)
+{
+    if (m_bounds)
+        m_bounds->claimArrayBytes(qint64(m_bytes.size()) - before);
+}
+
 QJSValue VisaJsByteArray::wrapped(const QByteArray &bytes) const
 {
     return wrap(m_engine, bytes);
@@ -57,7 +73,7 @@ void VisaJsByteArray::append(const QJSValue &v)
 {
     QByteArray bytes;
     if (bytesOf(v, "Faile to append QJSValue", &bytes) &&
-        withinLimit(qint64(m_bytes.size()) + bytes.size(), "append")) {
+        mayResizeTo(qint64(m_bytes.size()) + bytes.size(), "append")) {
         m_bytes.append(bytes);
     }
 }
@@ -74,12 +90,21 @@ QString VisaJsByteArray::at(int i) const
 
 void VisaJsByteArray::chop(int n)
 {
+    const int before = m_bytes.size();
     m_bytes.chop(n);
+    shrankFrom(before);
 }
 
 void VisaJsByteArray::clear()
 {
+    const int before = m_bytes.size();
     m_bytes.clear();
+    shrankFrom(before);
+}
+
+bool VisaJsByteArray::blockArrivedWhole() const
+{
+    return DefiniteBlock::arrivedWhole(m_bytes);
 }
 
 bool VisaJsByteArray::contains(const QString &s) const
@@ -110,11 +135,14 @@ int VisaJsByteArray::indexOf(char c) const
 void VisaJsByteArray::insert(int i, const QJSValue &v)
 {
     QByteArray bytes;
-    // Inserting past the end pads with spaces up to i.
-    if (bytesOf(v, "Faile to insert QJSValue", &bytes) &&
-        withinLimit(qMax<qint64>(m_bytes.size(), i) + bytes.size(), "insert")) {
+    if (!bytesOf(v, "Faile to insert QJSValue", &bytes))
+        return;
+    // Inserting past the end pads with spaces up to i; Qt ignores a negative
+    // i and an empty insertion.
+    const qint64 size =
+        i < 0 || bytes.isEmpty() ? m_bytes.size() : qMax<qint64>(m_bytes.size(), i) + bytes.size();
+    if (mayResizeTo(size, "insert"))
         m_bytes.insert(i, bytes);
-    }
 }
 
 bool VisaJsByteArray::isEmpty() const
@@ -184,7 +212,7 @@ void VisaJsByteArray::prepend(const QJSValue &v)
 {
     QByteArray bytes;
     if (bytesOf(v, "Faile to prepend QJSValue", &bytes) &&
-        withinLimit(qint64(m_bytes.size()) + bytes.size(), "prepend")) {
+        mayResizeTo(qint64(m_bytes.size()) + bytes.size(), "prepend")) {
         m_bytes.prepend(bytes);
     }
 }
@@ -201,7 +229,9 @@ void VisaJsByteArray::push_front(const QJSValue &v)
 
 void VisaJsByteArray::remove(int pos, int len)
 {
+    const int before = m_bytes.size();
     m_bytes.remove(pos, len);
+    shrankFrom(before);
 }
 
 QJSValue VisaJsByteArray::repeated(int times) const
@@ -220,7 +250,8 @@ void VisaJsByteArray::reserve(int size)
 
 void VisaJsByteArray::resize(int size)
 {
-    if (withinLimit(size, "resize"))
+    // Qt makes a negative size an empty array.
+    if (mayResizeTo(qMax(size, 0), "resize"))
         m_bytes.resize(size);
 }
 
@@ -390,7 +421,9 @@ QJSValue VisaJsByteArray::trimmed() const
 
 void VisaJsByteArray::truncate(int pos)
 {
+    const int before = m_bytes.size();
     m_bytes.truncate(pos);
+    shrankFrom(before);
 }
 
 QJSValue VisaJsByteArray::toQString() const

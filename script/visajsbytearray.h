@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class BoundedScriptEngine;
 class QJSEngine;
 
 // The byte array that driver scripts receive and return: DSO answers, setups
@@ -12,7 +13,8 @@ class QJSEngine;
 // strings cannot carry binary data faithfully. Mutable: the in-place members
 // change it for every script reference. Its Qt parent is its engine, so the
 // garbage collector never takes it; it goes with the engine at the end of the
-// request, and lives on that engine's thread only.
+// request, and lives on that engine's thread only. In a bounded engine its
+// bytes count towards the sum that the engine allows its arrays.
 class VisaJsByteArray : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     // The value, for the host.
     const QByteArray &bytes() const;
 
-    // A new object holding bytes, owned by engine, as a script value.
+    // A new object holding bytes, owned by engine, as a script value; an
+    // empty one when a bounded engine refuses to hold the bytes.
     static QJSValue wrap(QJSEngine *engine, const QByteArray &bytes);
     // The object behind a script value, or nullptr when it is none.
     static VisaJsByteArray *fromScriptValue(const QJSValue &value);
@@ -46,6 +49,10 @@ public:
     Q_INVOKABLE QString at(int i) const;
     Q_INVOKABLE void chop(int n);
     Q_INVOKABLE void clear();
+    // False, logged with the sizes, when the array begins with the header of
+    // a definite-length block and ends before the data it announces; true for
+    // every other array, text included (DefiniteBlock::arrivedWhole).
+    Q_INVOKABLE bool blockArrivedWhole() const;
     Q_INVOKABLE bool contains(const QString &s) const;
     Q_INVOKABLE int count() const;
     Q_INVOKABLE bool endsWith(const QString &s) const;
@@ -113,8 +120,14 @@ private:
     static bool bytesOf(const QJSValue &value, const char *failureMessage, QByteArray *bytes);
     // Whether member may make an array of size bytes; logs the refusal when not.
     static bool withinLimit(qint64 size, const char *member);
+    // Whether member may make this array size bytes long, also within the
+    // bounded engine's sum, which then counts the change.
+    bool mayResizeTo(qint64 size, const char *member);
+    // Counts a change that shrank the array from before bytes.
+    void shrankFrom(int before);
     QJSValue wrapped(const QByteArray &bytes) const;
 
     QByteArray m_bytes;
     QJSEngine *m_engine;
+    BoundedScriptEngine *m_bounds;
 };

@@ -1,5 +1,6 @@
 #include "script/visajsengine.h"
 
+#include "script/boundedscriptengine.h"
 #include "script/visajsbytearray.h"
 #include "visa/visadevice.h"
 
@@ -37,8 +38,10 @@ void VisaJsEngine::write(const QJSValue &data)
         qDebug() << "data is empty, nothing will be written to device!";
         return;
     }
-    if (!m_device->write(m_device->instrumentSession(), bytes))
+    if (!m_device->write(m_device->instrumentSession(), bytes)) {
         qWarning() << "Failed to write data to visa device";
+        stopIfLinkLost();
+    }
 }
 
 QJSValue VisaJsEngine::read()
@@ -46,9 +49,18 @@ QJSValue VisaJsEngine::read()
     if (!hasDevice())
         return QJSValue(QJSValue::NullValue);
     QByteArray answer;
-    if (!m_device->read(m_device->instrumentSession(), answer))
+    if (!m_device->read(m_device->instrumentSession(), answer)) {
         qWarning() << "Failed to read data to visa device";
+        stopIfLinkLost();
+    }
     return VisaJsByteArray::wrap(m_engine, answer);
+}
+
+void VisaJsEngine::stopIfLinkLost()
+{
+    BoundedScriptEngine *bounds = BoundedScriptEngine::of(m_engine);
+    if (bounds && m_device->lastStatus() == VI_ERROR_CONN_LOST)
+        bounds->linkLost();
 }
 
 // Only the device check: there is nothing to switch (see the header).

@@ -17,6 +17,9 @@ public:
     VisaJsEngine(VisaDevice *device, QJSEngine *engine);
 
     // Every method logs "VisaDevice is null!" and does nothing without a device.
+    // A write or read that finds the link to the DSO gone stops the scripts
+    // of a bounded engine (BoundedScriptEngine), so no later call of the
+    // request waits for a DSO that can no longer answer.
     Q_INVOKABLE void changeTimeout(int ms);
     // Writes a byte array's bytes, or a string's UTF-8 encoding, exactly as
     // given. Anything else, or nothing, is not written; a failed write is
@@ -38,6 +41,8 @@ public:
 
 private:
     bool hasDevice() const;
+    // After a failed transfer: stops a bounded engine when the link is gone.
+    void stopIfLinkLost();
 
     VisaDevice *m_device;
     QJSEngine *m_engine;

@@ -1,5 +1,7 @@
 #include "visa/definiteblock.h"
 
+#include <QDebug>
+
 qint64 DefiniteBlock::announcedAnswerSize(const QByteArray &head)
 {
     if (head.size() < 2 || head.at(0) != '#' || head.at(1) < '1' || head.at(1) > '9')
@@ -21,4 +23,13 @@ bool DefiniteBlock::isComplete(const QByteArray &answer)
     const qint64 announced = announcedAnswerSize(answer);
     // The line end after the data is not required.
     return announced == 0 || answer.size() >= announced - 1;
+}
+
+bool DefiniteBlock::arrivedWhole(const QByteArray &answer)
+{
+    if (isComplete(answer))
+        return true;
+    qWarning() << "Block answer shorter than its header:" << answer.size() << "of"
+               << announcedAnswerSize(answer) - 1 << "bytes";
+    return false;
 }

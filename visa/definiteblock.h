@@ -16,4 +16,10 @@ public:
     // False when answer begins with a block header and holds fewer data bytes
     // than it announces; true for every other answer, text included.
     static bool isComplete(const QByteArray &answer);
+
+    // isComplete, and when it is false the warning "Block answer shorter than
+    // its header:" with the sizes: what the DSO sent is not all there. The
+    // vendor classes and the driver scripts judge their answers by this one
+    // rule.
+    static bool arrivedWhole(const QByteArray &answer);
 };

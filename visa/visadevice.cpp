@@ -1,6 +1,7 @@
 #include "visa/visadevice.h"
 
 #include "drivers/devicefactory.h"
+#include "script/boundedscriptengine.h"
 #include "script/scriptevaluation.h"
 #include "script/visajsbytearray.h"
 #include "script/visajsbytearraystatic.h"
@@ -537,7 +538,7 @@ _CallbackReturnData VisaDevice::runScriptFunction(const QString &function,
                                                   const QVariantList &arguments,
                                                   ScriptResult expected)
 {
-    QJSEngine engine;
+    BoundedScriptEngine engine;
     QList<QJSValue> values;
     for (const QVariant &argument : arguments) {
         values.append(argument.type() == QVariant::ByteArray
@@ -549,6 +550,9 @@ _CallbackReturnData VisaDevice::runScriptFunction(const QString &function,
 
     // Results are copied out before the engine takes its byte arrays along.
     _CallbackReturnData result;
+    // A request whose scripts were stopped fails, whatever they returned.
+    if (engine.stopped())
+        return result;
     switch (expected) {
         case ScriptResult::Completion:
             // A null value marks a script that did not load or lacks the function.

@@ -1,6 +1,7 @@
 #include "wizard/pageconffile.h"
 
 #include "app/toolinfo.h"
+#include "script/boundedscriptengine.h"
 #include "script/scriptevaluation.h"
 #include "script/visajsbytearraystatic.h"
 #include "script/visajsconsole.h"
@@ -23,9 +24,6 @@
 #include <QtEndian>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -48,39 +46,6 @@ QByteArray uncompressedContent(QIODevice &file)
         return QByteArray();
     return qUncompress(bytes);
 }
-
-// Interrupts the scripts of engine once they ran for longer than bound: the
-// file's match_dso runs on the GUI thread, and one caught in a loop would
-// otherwise freeze the wizard for good. Interrupted scripts end in an error.
-class ScriptWatchdog
-{
-public:
-    ScriptWatchdog(QJSEngine &engine, std::chrono::milliseconds bound)
-        : m_thread([this, &engine, bound] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_ended.wait_for(lock, bound, [this] { return m_done; }))
-                  engine.setInterrupted(true);
-          })
-    {
-    }
-    ~ScriptWatchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_ended.notify_one();
-        m_thread.join();
-    }
-    ScriptWatchdog(const ScriptWatchdog &) = delete;
-    ScriptWatchdog &operator=(const ScriptWatchdog &) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_done = false;
-    std::thread m_thread;  // last: starts once the members it uses exist
-};
 
 // Calls function with arguments and tells a value it threw from one it
 // returned: QJSValue::call gives both back alike, so a match_dso that throws
@@ -216,15 +181,13 @@ int PageConfFile::readTestFile(QString path, QJsonObject &file)
         return content;
 
     const QVariantHash dso = checkWizard()->dsoConfig();
-    QJSEngine engine;
-    QJSValue value;
-    {
-        const ScriptWatchdog watchdog(engine, std::chrono::milliseconds(ScriptBoundMs));
-        value = runTestFileFunction(engine, object.value(QStringLiteral("code")).toString(),
-                                    QStringLiteral("match_dso"),
-                                    {dso.value(QStringLiteral("manufacturer")).toString(),
-                                     dso.value(QStringLiteral("model")).toString()});
-    }
+    // The file's match_dso runs on the GUI thread: one caught in a loop would
+    // otherwise freeze the wizard for good.
+    BoundedScriptEngine engine{std::chrono::milliseconds(ScriptBoundMs)};
+    const QJSValue value = runTestFileFunction(
+        engine, object.value(QStringLiteral("code")).toString(), QStringLiteral("match_dso"),
+        {dso.value(QStringLiteral("manufacturer")).toString(),
+         dso.value(QStringLiteral("model")).toString()});
     if (value.isError()) {
         qWarning() << "match_dso returned an error.";
         return NotValid;

@@ -157,10 +157,24 @@
     });
 })();
 
-// A binary answer comes as "#", one digit n, n length digits, the data and
-// the line end; this removes the first n + 2 bytes and keeps the rest.
+// A definite-length block answer ("#", one digit n, n digits giving the
+// length, the data and the line end) as it came, once the host has found
+// all the data there that its header announces. A block cut short ends the
+// script with an error, after the host's warning "Block answer shorter than
+// its header" with the sizes, so the request fails instead of handing on
+// part of a setup or picture. Any other answer, text included, passes as it is.
+function wholeBlock(answer) {
+    if (!answer.blockArrivedWhole())
+        throw new Error("The DSO's block answer is shorter than its header");
+    return answer;
+}
+
+// A whole block answer (see wholeBlock) without its header: the first n + 2
+// bytes are removed and the rest, line end included, is kept. An answer that
+// does not begin with "#" and a digit is returned unchanged.
 function removeBlockHeader(answer) {
-    if (answer.size() < 4)
+    wholeBlock(answer);
+    if (answer.size() < 4 || !answer.startsWith("#"))
         return answer;
     var digits = parseInt(answer.at(1));
     if (isNaN(digits))
@@ -179,10 +193,13 @@ function setupBlock(command, setup) {
     return block;
 }
 
-// Turns a DSO's answer (a byte array) into a measurement. An answer that is
-// empty (the read failed or timed out) or that is not a number in the DSO's
-// C-locale syntax ("2.88E-02", "-1", "+9.91E37", ".5") ends the script with an
-// error, so the request fails and the log says why instead of reporting 0.
+// Turns a DSO's answer (a byte array) into a measurement. The answer is a
+// number in the DSO's C-locale syntax ("2.88E-02", "-1", "+9.91E37", ".5"),
+// or, from a DSO whose answers carry their command header (a Tektronix DSO
+// with HEADER ON), the header, one space and such a number
+// (":MEASU:IMM:VAL 1.23E0"). An answer that is empty (the read failed or
+// timed out) or anything else ends the script with an error, so the request
+// fails and the log says why instead of reporting 0.
 function measurementFromAnswer(answer) {
     if (!answer)
         throw new Error("The DSO gave no answer to read a measurement from");
@@ -190,11 +207,15 @@ function measurementFromAnswer(answer) {
     var text = trimmed.toQString();
     if (trimmed.size() === 0)
         throw new Error("The DSO's answer is empty: the read failed or timed out");
-    // Comparing the lengths rejects a NUL byte, which would end the text early.
-    if (text.length !== trimmed.size() || !/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text))
+    var parts = /^(\S+ )?[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.exec(text);
+    // Comparing the lengths rejects a NUL byte, which would end the text
+    // early, and any character of more than one byte, so that the header's
+    // length in characters is its length in bytes.
+    if (text.length !== trimmed.size() || !parts)
         throw new Error("The DSO's answer is not a number: " + JSON.stringify(text));
+    var number = parts[1] ? trimmed.mid(parts[1].length) : trimmed;
     VISA.setLocaleC();
-    var value = trimmed.toDouble();
+    var value = number.toDouble();
     VISA.setLocaleSystem();
     return value;
 }

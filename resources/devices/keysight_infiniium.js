@@ -18,7 +18,7 @@
             VISA.write("*LRN?");
             var setup = VISA.read();
             VISA.changeTimeout(2000);
-            return setup;
+            return wholeBlock(setup);
         },
 
         send_setup: function (setup) {

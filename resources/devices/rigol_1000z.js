@@ -23,7 +23,7 @@
             VISA.write(":SYSTem:SETup?");
             var setup = VISA.read();
             VISA.changeTimeout(2000);
-            return setup;
+            return wholeBlock(setup);
         },
 
         send_setup: function (setup) {

@@ -81,7 +81,7 @@
             VISA.changeTimeout(2000);
             VISA.write(":MMEMory:DELete " + waveformFile + ";*OPC");
             VISA.write("&GTL");
-            return waveform;
+            return wholeBlock(waveform);
         }
     };
 })();

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QTest>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -34,6 +35,10 @@ private slots:
     void measurements();
     void measurementWithoutValue_data();
     void measurementWithoutValue();
+    void measurementsWithHeaders_data();
+    void measurementsWithHeaders();
+    void setupBlockCutShort_data();
+    void setupBlockCutShort();
     void screenshot_data();
     void screenshot();
     void waveform_data();
@@ -42,9 +47,9 @@ private slots:
     void keysightResultsList();
 
 private:
-    // Starts the row's DSO and returns the device that VisaDevice::create
-    // makes for it, connected.
-    std::unique_ptr<VisaDevice> openRowDevice();
+    // Starts the row's DSO, with further dsosim options, and returns the
+    // device that VisaDevice::create makes for it, connected.
+    std::unique_ptr<VisaDevice> openRowDevice(const QStringList &options = {});
 
     InstrumentTestBed m_bed;
 };
@@ -559,6 +564,11 @@ const Family Families[] = {
      nullptr},
 };
 
+// The scripts whose setup comes as a definite-length block.
+const char *const BlockSetupScripts[] = {"rs_hmo3000.js", "rs_mxo.js",     "rs_rth.js",
+                                         "rs_rto.js",     "rs_rtb-rtm.js", "keysight_infiniium.js",
+                                         "rigol_1000z.js"};
+
 // Every test runs once per family (or per family of one script), the row
 // naming it by its index.
 void addFamilyRows(const char *script = nullptr)
@@ -728,12 +738,13 @@ void TestDriverScripts::initTestCase()
     QVERIFY(m_bed.configure());
 }
 
-std::unique_ptr<VisaDevice> TestDriverScripts::openRowDevice()
+std::unique_ptr<VisaDevice> TestDriverScripts::openRowDevice(const QStringList &options)
 {
     const Family &family = currentFamily();
-    if (!m_bed.startInstrument(Address,
-                               {QStringLiteral("--family"), QLatin1String(family.simFamily),
-                                QStringLiteral("--idn"), QLatin1String(family.identity)}))
+    if (!m_bed.startInstrument(
+            Address, QStringList{QStringLiteral("--family"), QLatin1String(family.simFamily),
+                                 QStringLiteral("--idn"), QLatin1String(family.identity)} +
+                         options))
         return nullptr;
     // As discovery does: the record of a device that identified the DSO.
     VisaDevice found(Instrument);
@@ -900,6 +911,57 @@ void TestDriverScripts::measurementWithoutValue()
     // its front panel where it does so).
     QCOMPARE(strings(simulatorState(*device).value(QStringLiteral("commands"))),
              expectedCommands(family.measure, QByteArray::number(family.channelWithoutValue)));
+}
+
+void TestDriverScripts::measurementsWithHeaders_data()
+{
+    addFamilyRows("tek_mso.js");
+}
+
+// With HEADER ON the DSO puts the command's header before each value.
+void TestDriverScripts::measurementsWithHeaders()
+{
+    const Family &family = currentFamily();
+    const std::unique_ptr<VisaDevice> device = openRowDevice();
+    QVERIFY(device);
+    bool done = false;
+    device->sendCommand(QStringLiteral("HEADER ON"), [&done](bool ok) { done = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, AnswerBoundMs);
+
+    ReportLog log;
+    const Measurement measurement = measure(*device, 1);
+    QCOMPARE(measurement.calls, 1);
+    QVERIFY(measurement.success);
+    QCOMPARE(measurement.value, family.values[0]);
+    QCOMPARE(log.matching(QStringLiteral("DEBUG: Received:  \"MEASUREMENT:MEAS1:VALUE ")).size(),
+             1);
+}
+
+void TestDriverScripts::setupBlockCutShort_data()
+{
+    QTest::addColumn<int>("family");
+    for (const char *script : BlockSetupScripts) {
+        const auto family = std::find_if(
+            std::begin(Families), std::end(Families),
+            [script](const Family &candidate) { return qstrcmp(candidate.script, script) == 0; });
+        QTest::newRow(family->tag) << int(family - std::begin(Families));
+    }
+}
+
+// A setup block that ends before the data its header announces is refused,
+// by the rule the vendor classes follow, instead of going back to the DSO.
+void TestDriverScripts::setupBlockCutShort()
+{
+    const std::unique_ptr<VisaDevice> device =
+        openRowDevice({QStringLiteral("--truncate-block"), QStringLiteral("100")});
+    QVERIFY(device);
+    ReportLog log;
+    const Download download = loadSetup(*device);
+    QCOMPARE(download.calls, 1);
+    QVERIFY(!download.success);
+    QCOMPARE(download.setup, QByteArray());
+    QCOMPARE(log.matching(QStringLiteral("WARNING: Block answer shorter than its header:")).size(),
+             1);
 }
 
 void TestDriverScripts::screenshot_data()

@@ -32,6 +32,9 @@ private slots:
     void readTimeoutGivesEmptyArray();
     void globalsDoNotSurviveRequest();
     void screenshotThatIsNoImage();
+    void measurementFromAnswer_data();
+    void measurementFromAnswer();
+    void arraysBeyondTheSumFailTheRequest();
     void waveformAvailability_data();
     void waveformAvailability();
     void consoleLog_data();
@@ -309,6 +312,59 @@ void TestScriptHost::screenshotThatIsNoImage()
     QCOMPARE(log.count(QStringLiteral("DEBUG: received picture data:  8")), 1);
     QCOMPARE(log.count(QStringLiteral("WARNING: image is null")), 1);
     QCOMPARE(log.count(QStringLiteral("WARNING: Data: \"no image\"")), 1);
+}
+
+void TestScriptHost::measurementFromAnswer_data()
+{
+    // The answer as a script string literal has it, escapes included.
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("number") << "2.88E-02\\n" << true << 0.0288;
+    QTest::newRow("signed number") << "-1" << true << -1.0;
+    // As the Tektronix vendor class reads it: a header, one space, a number.
+    QTest::newRow("header form") << ":MEASU:IMM:VAL 1.23E0\\n" << true << 1.23;
+    QTest::newRow("long header form") << "MEASUREMENT:MEAS1:VALUE 1.25E-3\\n" << true << 0.00125;
+    QTest::newRow("header without number") << ":MEASU:IMM:VAL abc\\n" << false << 0.0;
+    QTest::newRow("header, two spaces") << ":MEASU:IMM:VAL  1.0" << false << 0.0;
+    QTest::newRow("header and tab") << ":MEASU:IMM:VAL\\t1.0" << false << 0.0;
+    QTest::newRow("two headers") << ":MEASU :VAL 1.0" << false << 0.0;
+    QTest::newRow("number and unit") << "1.0 V" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void TestScriptHost::measurementFromAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, success);
+    QFETCH(double, value);
+    m_device->setScript(measuring(QStringLiteral("var answer = QByteArray.createByteArray();\n"
+                                                 "answer.append(\"%1\");\n"
+                                                 "return measurementFromAnswer(answer);")
+                                      .arg(answer)));
+    const Outcome outcome = run(*m_device, Request::Measure);
+    QCOMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.success, success);
+    QCOMPARE(outcome.value, value);
+}
+
+// A script whose byte arrays grow beyond what a request may hold is stopped,
+// and the request fails.
+void TestScriptHost::arraysBeyondTheSumFailTheRequest()
+{
+    m_device->setScript(
+        measuring("for (;;) {\n"
+                  "    var bytes = QByteArray.createByteArray();\n"
+                  "    bytes.resize(64 << 20);\n"
+                  "}"));
+    ReportLog log;
+    const Outcome outcome = run(*m_device, Request::Measure);
+    QCOMPARE(outcome.calls, 1);
+    QVERIFY(!outcome.success);
+    QCOMPARE(log.matching(QStringLiteral("WARNING: Scripts stopped")),
+             QStringList{QStringLiteral("WARNING: Scripts stopped: their byte arrays would hold "
+                                        "more than 268435456 bytes in all")});
 }
 
 void TestScriptHost::waveformAvailability_data()

@@ -7,6 +7,7 @@
 
 #include "app/checklogger.h"
 #include "tests/common/instrumenttestbed.h"
+#include "tests/common/reportlog.h"
 #include "tests/wizard/wizarddriver.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
@@ -83,6 +84,13 @@ const char *failureLineOf(int page)
 // The faults dsosim injects into one command of a test page.
 enum class Fault { Timeout, DroppedLink, DroppedMidAnswer, Garbage, TruncatedBlock, Silent };
 
+// A set of faults.
+constexpr unsigned faultBit(Fault fault)
+{
+    return 1u << unsigned(fault);
+}
+constexpr unsigned EveryFault = ~0u;
+
 const struct FaultKind
 {
     Fault fault;
@@ -108,7 +116,8 @@ struct PageTarget
 {
     CheckWizard::PageId page;
     const char *name;
-    const char *command;  // header of the command the faults hit
+    // Header of the command the faults hit; none: no fault aims at the page.
+    const char *command;
     // A command the page sends before it, when earlier pages send it too.
     const char *armedBy;
     // How the page tells garbage in its answer; none: it reads nothing it
@@ -124,11 +133,13 @@ const struct FaultFamily
     const char *identity;
     // A driver script goes on after a failed call, a vendor driver stops.
     bool script;
+    unsigned faults;  // the faults tried on its pages
     PageTarget pages[4];
 } FaultFamilies[] = {
     {"tektronix",
      "TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433",
      true,
+     EveryFault,
      {// The learn string is the DSO's own text, taken as it comes.
       {CheckWizard::TestSetupPage, "setup", "*LRN?", nullptr, nullptr, nullptr},
       // The upload writes the learn string back; it begins with this setting.
@@ -141,6 +152,7 @@ const struct FaultFamily
     {"rs-rtp",
      "Rohde&Schwarz,RTP084,1320.5007K08/100123,4.70.1.0",
      false,
+     EveryFault,
      {{CheckWizard::TestSetupPage, "setup", "MMEMory:DATA?", nullptr, nullptr,
        "Block answer shorter than its header"},
       {CheckWizard::TestSetupSendPage, "upload", "MMEMory:DATA", nullptr, nullptr, nullptr},
@@ -149,10 +161,25 @@ const struct FaultFamily
       // The picture is fetched from the DSO's disk as the setup was.
       {CheckWizard::TestScreendumpPage, "screenshot", "MMEMory:DATA?", "HCOPy:IMMediate",
        "image is null", "image is null"}}},
+    // A script that polls for completion, and one that reads its setup and
+    // picture as blocks. The link dropped at the hardcopy would leave the
+    // polling to ask a DSO that can no longer answer.
+    {"rs-rtb",
+     "Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300",
+     true,
+     faultBit(Fault::DroppedLink) | faultBit(Fault::TruncatedBlock),
+     {{CheckWizard::TestSetupPage, "setup", "MMEMory:DATA?", nullptr, nullptr,
+       "Block answer shorter than its header"},
+      {CheckWizard::TestSetupSendPage, "upload", nullptr, nullptr, nullptr, nullptr},
+      {CheckWizard::TestMeasPage, "measurements", nullptr, nullptr, nullptr, nullptr},
+      {CheckWizard::TestScreendumpPage, "screenshot", "HCOPy:IMMediate", "HCOPy:IMMediate", nullptr,
+       "Block answer shorter than its header"}}},
 };
 
 bool applies(Fault fault, const FaultFamily &family, const PageTarget &target)
 {
+    if (!target.command || !(family.faults & faultBit(fault)))
+        return false;
     switch (fault) {
         case Fault::Garbage:
             // A setup is the DSO's own bytes, whatever they hold; the upload
@@ -175,6 +202,25 @@ bool applies(Fault fault, const FaultFamily &family, const PageTarget &target)
             break;
     }
     return true;
+}
+
+// The calls that a script request began after the first message that holds
+// cause (the link found gone), up to the next request.
+QStringList callsAfterLinkLost(const QStringList &messages, const QString &cause)
+{
+    QStringList calls;
+    int index = 0;
+    while (index < messages.size() && !messages.at(index).contains(cause))
+        ++index;
+    for (++index; index < messages.size(); ++index) {
+        const QString &message = messages.at(index);
+        if (message.contains(QLatin1String("##### Calling JS function")))
+            break;
+        if (message.endsWith(QLatin1String(") called")) ||
+            message.contains(QLatin1String("viRead() reading")))
+            calls.append(message);
+    }
+    return calls;
 }
 
 QString resourceText(const QString &path)
@@ -433,6 +479,8 @@ void TestWizardRun::faultsEndOnFailurePanels_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<CheckWizard::PageId>("failingPage");
     QTest::addColumn<QString>("cause");
+    // The link is gone: the script's request must make no call after that.
+    QTest::addColumn<bool>("linkGone");
 
     // CTest runs parts of the table side by side: the rows whose tag begins so.
     const QString part = qEnvironmentVariable("WIZARDRUN_FAULTS");
@@ -457,8 +505,11 @@ void TestWizardRun::faultsEndOnFailurePanels_data()
                     cause = target.garbageCause;
                 else if (fault.fault == Fault::TruncatedBlock)
                     cause = target.truncatedCause;
-                QTest::newRow(qPrintable(tag)) << family.family << family.identity << faults
-                                               << target.page << QString::fromLatin1(cause);
+                const bool linkGone = family.script && (fault.fault == Fault::DroppedLink ||
+                                                        fault.fault == Fault::DroppedMidAnswer);
+                QTest::newRow(qPrintable(tag))
+                    << family.family << family.identity << faults << target.page
+                    << QString::fromLatin1(cause) << linkGone;
             }
         }
     }
@@ -474,8 +525,10 @@ void TestWizardRun::faultsEndOnFailurePanels()
     QFETCH(QStringList, faults);
     QFETCH(CheckWizard::PageId, failingPage);
     QFETCH(QString, cause);
+    QFETCH(bool, linkGone);
     QVERIFY(startDso(family, identity, faults));
     const QStringList before = reports();
+    const ReportLog runLog;
 
     CheckWizard wizard;
     wizard.show();
@@ -493,6 +546,11 @@ void TestWizardRun::faultsEndOnFailurePanels()
     QDir blocks;
     QVERIFY(readNewReport(before, log, blocks));
     QVERIFY2(log.contains(cause), qPrintable(log.right(3000)));
+    if (linkGone) {
+        // No call would wait for a DSO that cannot answer.
+        const QStringList calls = callsAfterLinkLost(runLog.messages(), cause);
+        QVERIFY2(calls.isEmpty(), qPrintable(calls.join(QLatin1Char('\n'))));
+    }
     wizard.button(QWizard::FinishButton)->click();
 }
 
