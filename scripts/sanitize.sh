@@ -60,8 +60,6 @@ else
     # Debian's lupdate, which translations_complete runs, cannot load the
     # QtCore below. The other tests left out still get reports that are not
     # Qt's alone, until those are mended:
-    # - tst_wizardflow: CheckLogger::writeReport reads the log lines without
-    #   the logger's mutex while a request's worker thread appends one;
     # - tst_wizardrun_*: WidgetDiscoverDso::openCandidate connects to the
     #   device's logBinaryData signal after initSession has started the
     #   request that emits it;
@@ -72,7 +70,7 @@ else
     # - tst_pageupdate: at exit, QtNetwork's thread still dispatches while the
     #   application object is destroyed, as HalvUpdater (and its network
     #   access manager) goes only with the application's children.
-    set -- -E '^(translations_complete|tst_wizardflow|tst_wizardrun_.*|tst_pageconffile|tst_showinexplorer|tst_pageupdate)$' "$@"
+    set -- -E '^(translations_complete|tst_wizardrun_.*|tst_pageconffile|tst_showinexplorer|tst_pageupdate)$' "$@"
     # Requests go to Qt's thread pool and come back through futures and posted
     # events, which synchronise inside libQt5Core: the tests run on a QtCore
     # that the sanitizer sees into.
