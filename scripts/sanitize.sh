@@ -60,9 +60,8 @@ else
     # Debian's lupdate, which translations_complete runs, cannot load the
     # QtCore below. The other tests left out still get reports that are not
     # Qt's alone, until those are mended:
-    # - tst_wizardrun_*: WidgetDiscoverDso::openCandidate connects to the
-    #   device's logBinaryData signal after initSession has started the
-    #   request that emits it;
+    # - tst_wizardrun_*: QFileDialog's file information thread inside
+    #   QtWidgets, which is not rebuilt;
     # - tst_pageconffile: the test's LogCapture (tests/common/logcapture.h)
     #   collects messages without a lock while requests log; and QFileDialog's
     #   file information thread inside QtWidgets, which is not rebuilt;
