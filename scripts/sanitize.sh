@@ -60,16 +60,11 @@ else
     # Debian's lupdate, which translations_complete runs, cannot load the
     # QtCore below. The other tests left out still get reports that are not
     # Qt's alone, until those are mended:
-    # - tst_wizardrun_*: QFileDialog's file information thread inside
-    #   QtWidgets, which is not rebuilt;
-    # - tst_pageconffile: the test's LogCapture (tests/common/logcapture.h)
-    #   collects messages without a lock while requests log; and QFileDialog's
-    #   file information thread inside QtWidgets, which is not rebuilt;
     # - tst_showinexplorer: QtDBus's connection thread, QtDBus not rebuilt;
     # - tst_pageupdate: at exit, QtNetwork's thread still dispatches while the
     #   application object is destroyed, as HalvUpdater (and its network
     #   access manager) goes only with the application's children.
-    set -- -E '^(translations_complete|tst_wizardrun_.*|tst_pageconffile|tst_showinexplorer|tst_pageupdate)$' "$@"
+    set -- -E '^(translations_complete|tst_showinexplorer|tst_pageupdate)$' "$@"
     # Requests go to Qt's thread pool and come back through futures and posted
     # events, which synchronise inside libQt5Core: the tests run on a QtCore
     # that the sanitizer sees into.
