@@ -92,7 +92,17 @@ QString CheckLogger::logText() const
 ReportContent CheckLogger::snapshot() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_content;
+    ReportContent copy = m_content;
+    // The copy takes arrays of its own while the lock is held. Were it to share
+    // the logger's, it would let go of them after writing, outside the lock;
+    // an append on another thread then finds them no longer shared (Qt checks
+    // that without ordering) and grows them in place, unordered with the
+    // writer's reads. The lines' and blocks' bytes stay shared: nobody changes
+    // them.
+    copy.lines.detach();
+    copy.markers.detach();
+    copy.blobs.detach();
+    return copy;
 }
 
 QByteArray CheckLogger::reportData() const

@@ -43,7 +43,8 @@ private:
 
     void appendLine(const QString &line);
 
-    // A copy of what was collected so far; it shares the blocks' bytes.
+    // A copy of what was collected so far, in containers of its own; it shares
+    // the lines' and blocks' bytes.
     ReportContent snapshot() const;
 
     mutable QMutex m_mutex;

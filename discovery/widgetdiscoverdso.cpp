@@ -273,10 +273,11 @@ void WidgetDiscoverDso::openCandidate(const QString &address)
     const QString resource = resourceFor(address);
     auto *device = new VisaDevice(resource, this);
     ++m_pending;
-    device->initSession();
-    qDebug() << "dev: " << device;
 
     // Whichever comes first ends the candidate: its answer or the guard.
+    // Connected before the session starts: its request emits the device's
+    // signals on a worker thread, and a connection made meanwhile would
+    // change the device's connection lists under that thread's feet.
     auto *guard = new QTimer(device);
     guard->setSingleShot(true);
     connect(device, &VisaDevice::connectedChanged, this, [this, device, guard, resource] {
@@ -295,6 +296,8 @@ void WidgetDiscoverDso::openCandidate(const QString &address)
         candidateEnded();
     });
     guard->start(CandidateOpenTimeoutMs);
+    device->initSession();
+    qDebug() << "dev: " << device;
 }
 
 void WidgetDiscoverDso::candidateAnswered(VisaDevice *device, const QString &resource)

@@ -60,19 +60,12 @@ else
     # Debian's lupdate, which translations_complete runs, cannot load the
     # QtCore below. The other tests left out still get reports that are not
     # Qt's alone, until those are mended:
-    # - tst_wizardflow: CheckLogger::writeReport reads the log lines without
-    #   the logger's mutex while a request's worker thread appends one;
-    # - tst_wizardrun_*: WidgetDiscoverDso::openCandidate connects to the
-    #   device's logBinaryData signal after initSession has started the
-    #   request that emits it;
-    # - tst_pageconffile: the test's LogCapture (tests/common/logcapture.h)
-    #   collects messages without a lock while requests log; and QFileDialog's
-    #   file information thread inside QtWidgets, which is not rebuilt;
-    # - tst_showinexplorer: QtDBus's connection thread, QtDBus not rebuilt;
-    # - tst_pageupdate: at exit, QtNetwork's thread still dispatches while the
-    #   application object is destroyed, as HalvUpdater (and its network
-    #   access manager) goes only with the application's children.
-    set -- -E '^(translations_complete|tst_wizardflow|tst_wizardrun_.*|tst_pageconffile|tst_showinexplorer|tst_pageupdate)$' "$@"
+    # - tst_showinexplorer: QtDBus's connection thread ("QDBusConnection")
+    #   wakes a pending call's QWaitCondition while the GUI thread, inside
+    #   libQt5DBus, destroys it. Both sides are QtDBus's, which is not rebuilt
+    #   and not symbolised: only the whole library could be suppressed, which
+    #   would also hide races in Tarvik's reply handlers that QtDBus calls.
+    set -- -E '^(translations_complete|tst_showinexplorer)$' "$@"
     # Requests go to Qt's thread pool and come back through futures and posted
     # events, which synchronise inside libQt5Core: the tests run on a QtCore
     # that the sanitizer sees into.

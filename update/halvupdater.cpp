@@ -74,8 +74,14 @@ HalvUpdater::HalvUpdater(QObject *parent)
 HalvUpdater *HalvUpdater::instance()
 {
     static QPointer<HalvUpdater> updater;
-    if (!updater)
+    if (!updater) {
         updater = new HalvUpdater(QCoreApplication::instance());
+        // Deleted by the application object's destructor before it deletes
+        // its children: until the network access manager goes, its thread
+        // delivers events through the application object, and the children's
+        // deletion frees what that delivery reads.
+        qAddPostRoutine([] { delete updater; });
+    }
     return updater;
 }
 

@@ -32,7 +32,8 @@ public:
     // Redirects followed in a row before a request fails.
     static constexpr int MaxRedirects = 10;
 
-    // Created on first use; deleted with the application object.
+    // Created on first use; deleted by the application object's destructor,
+    // before the application's children.
     static HalvUpdater *instance();
 
     void setProduct(const QString &name, const QString &hwtype);

@@ -10,6 +10,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
+
 class TestCheckLogger : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ private slots:
     void reportContainer();
     void blobsFromSeveralThreadsKeepTheirMarkers();
     void reportWhileBlobsArrive();
+    void lineAfterReportOnAnotherThread();
     void reportFileNames_data();
     void reportFileNames();
     void reportWithoutDesktopFolder();
@@ -178,6 +181,26 @@ void TestCheckLogger::reportWhileBlobsArrive()
     for (QFuture<void> &future : running)
         future.waitForFinished();
     verifyPairs(decodedReport(CheckLogger::instance()->reportData()).value("binaries").toArray());
+}
+
+void TestCheckLogger::lineAfterReportOnAnotherThread()
+{
+    // A request's thread logs once a report is written, with nothing but a
+    // relaxed flag between them, as nothing orders a worker's lines after the
+    // GUI thread's report either: under ThreadSanitizer the append must not
+    // race with the writer's reads of the lines.
+    std::atomic<bool> written{false};
+    QFuture<void> logging = QtConcurrent::run([&written] {
+        while (!written.load(std::memory_order_relaxed))
+            QThread::yieldCurrentThread();
+        qDebug() << "line after the report";
+    });
+    const QByteArray report = CheckLogger::instance()->reportData();
+    written.store(true, std::memory_order_relaxed);
+    logging.waitForFinished();
+    QVERIFY(!report.isEmpty());
+    QVERIFY2(lastLine().endsWith(QLatin1String(" - line after the report")),
+             qPrintable(lastLine()));
 }
 
 void TestCheckLogger::reportFileNames_data()

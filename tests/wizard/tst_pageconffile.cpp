@@ -352,15 +352,17 @@ void TestPageConfFile::readTestFile()
     QCOMPARE(page(wizard)->readTestFile(path, file), result);
     if (result != PageConfFile::Accepted) {
         QCOMPARE(file, QJsonObject({{"previous", true}}));
+        // One copy for both ends of the search: each call returns a list of its own.
+        const QStringList lines = log.lines();
         for (const QString &message : logged) {
-            const bool found =
-                std::any_of(log.lines().cbegin(), log.lines().cend(),
-                            [&](const QString &line) { return line.startsWith(message); });
-            QVERIFY2(found, qPrintable(message + " not in:\n" + log.lines().join('\n')));
+            const bool found = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+                return line.startsWith(message);
+            });
+            QVERIFY2(found, qPrintable(message + " not in:\n" + lines.join('\n')));
         }
         // A damaged length field is refused before anything is reserved for it.
         if (change == Change::HugeClaim)
-            QVERIFY(log.lines().filter("qUncompress").isEmpty());
+            QVERIFY(lines.filter("qUncompress").isEmpty());
         return;
     }
     QCOMPARE(file.value("code").toString(), script);
@@ -419,6 +421,10 @@ void TestPageConfFile::acceptedFileDrivesTheDevice()
     QCOMPARE(wizard.testFile().isEmpty(), !withFile);
     QCOMPARE(log.lines().filter("JS config file set as override for this VisaDevice: ").size(),
              withFile ? 1 : 0);
+    // The next page's request runs on a worker thread and logs there; it ends
+    // before the test does, so that no line of it reaches Qt Test's message
+    // handler while Qt Test moves on to the next test or tears its data down.
+    QTRY_VERIFY_WITH_TIMEOUT(!wizard.visaDevice()->inProgress(), 20000);
 }
 
 void TestPageConfFile::refusedFileIsExplained_data()
