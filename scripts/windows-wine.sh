@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Installs the Windows build under Wine, in a fresh Wine prefix, and checks it
+# the way a Windows user meets it:
+#   scripts/windows-wine.sh [BUILD_DIR] [LINUX_BUILD_DIR]
+# BUILD_DIR (default build-windows/) holds the installer that
+# scripts/windows-build.sh made; LINUX_BUILD_DIR (default build/), when it
+# holds the Linux program, gives the start-up time beside Wine's.
+# - the installer, silent (/S), installs the program, its Start-menu entry and
+#   its uninstaller;
+# - the installed tarvik.exe starts, shows its first page and cancels with exit
+#   code 0 (TARVIK_CANCEL_AT_PAGE);
+# - with no VISA installed, the VISA page says so;
+# - the hardware information comes from WMI: the fields Wine fills are printed;
+# - the uninstaller, silent, leaves no file, folder, shortcut or registry key.
+# The program runs in a network namespace of its own with loopback only: its
+# update check fails at once and it reaches nothing. It needs root or sudo for
+# that (unshare).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-windows}" && pwd)
+linux_build=${2:-$root/build}
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+"$root/scripts/install-deps.sh" wine >/dev/null
+
+fail() {
+    echo "windows-wine: FAILED: $*" >&2
+    exit 1
+}
+
+installers=("$build"/tarvik-*-win64.exe)
+[ -f "${installers[0]}" ] || fail "no installer in $build (scripts/windows-build.sh makes it)"
+installer=${installers[0]}
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# No Mono or Gecko installer dialog in the new prefix: the program needs
+# neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "windows-wine: $(wine --version), a fresh prefix"
+wine wineboot --init >/dev/null 2>&1
+wineserver -w
+drive_c="$WINEPREFIX/drive_c"
+program_dir="$drive_c/Program Files/HALVERN/Tarvik"
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvik"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvik'
+
+echo "windows-wine: installing $(basename "$installer") ($(du -k "$installer" | cut -f1) KiB)"
+wine "$installer" /S
+wineserver -w
+find "$drive_c" -type f | sort >"$work/files-installed"
+[ -f "$program_dir/tarvik.exe" ] || fail "tarvik.exe is not installed in $program_dir"
+[ -f "$program_dir/uninstall.exe" ] || fail "no uninstaller"
+[ -f "$start_menu/Tarvik.lnk" ] || fail "no Start-menu entry"
+wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 || fail "no uninstall entry in the registry"
+
+# run_wizard PAGE LOG COMMAND...: runs the program offscreen, without a
+# network, until it cancels at page PAGE; prints the seconds it took.
+run_wizard() {
+    local page=$1 log=$2
+    shift 2
+    local started status=0
+    started=$(date +%s.%N)
+    (cd "$work" && "${sudo_cmd[@]}" unshare --net env QT_QPA_PLATFORM=offscreen \
+        TARVIK_CANCEL_AT_PAGE="$page" timeout 120 "$@") >"$log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { cat "$log"; fail "$* exited with $status at page $page"; }
+    grep -q "Page $page reached, cancelling" "$log" || { cat "$log"; fail "page $page not reached"; }
+    awk -v started="$started" -v ended="$(date +%s.%N)" 'BEGIN { printf "%.2f", ended - started }'
+}
+
+wine_program=(wine 'C:\Program Files\HALVERN\Tarvik\tarvik.exe')
+wine_start=$(run_wizard 0 "$work/page0.log" env "WINEPREFIX=$WINEPREFIX" "${wine_program[@]}")
+echo "windows-wine: the installed program started, showed its first page and cancelled in ${wine_start} s"
+if [ -x "$linux_build/app/tarvik" ]; then
+    linux_start=$(run_wizard 0 "$work/linux.log" env "LD_LIBRARY_PATH=$linux_build/lib" "$linux_build/app/tarvik")
+    echo "windows-wine: the Linux build does the same in ${linux_start} s"
+fi
+
+run_wizard 1 "$work/page1.log" env "WINEPREFIX=$WINEPREFIX" "${wine_program[@]}" >/dev/null
+grep -q "Cannot load library visa32" "$work/page1.log" \
+    || { cat "$work/page1.log"; fail "the VISA page does not say that no VISA is installed"; }
+echo "windows-wine: the VISA page says that no VISA is installed:"
+grep "visa32" "$work/page1.log" | sed 's/^/    /'
+
+echo "windows-wine: hardware information from WMI, as the update check sends it:"
+grep -E "HwInfo|hardware|wmi|WMI" "$work/page0.log" | sed 's/^/    /' || true
+
+echo "windows-wine: uninstalling"
+wine "$program_dir/uninstall.exe" /S
+# The uninstaller runs from a copy in the temporary folder and returns at once.
+wineserver -w
+find "$drive_c" -type f | sort >"$work/files-left"
+[ ! -e "$program_dir" ] || fail "$program_dir is left: $(find "$program_dir" | head)"
+[ ! -e "$start_menu" ] || fail "the Start-menu folder is left"
+[ ! -e "$drive_c/Program Files/HALVERN" ] || fail "the maker's folder is left"
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is left in the registry"
+gone=$(comm -23 "$work/files-installed" "$work/files-left" | grep -c . || true)
+echo "windows-wine: uninstalled: $gone files removed, nothing of the program left"
+echo "windows-wine: OK"
