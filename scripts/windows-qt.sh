@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds, for x86_64 Windows, the Qt that Tarvik links, from Debian's own
 # sources of the installed Qt, and prints the Qt prefix:
-#   scripts/windows-qt.sh DIR      (DIR/qt; kept for the next run)
+#   scripts/windows-qt.sh [--cached] DIR      (DIR/qt; kept for the next run)
+# --cached only looks: it prints the prefix when DIR holds a Qt built from the
+# installed version, and otherwise exits with 1 without building.
 #
 # qtbase gives QtCore, QtGui, QtWidgets, QtNetwork (HTTPS through Schannel,
 # Windows' own TLS: no OpenSSL to ship), QtConcurrent, QtTest, the windows,
@@ -14,7 +16,12 @@
 # installed Qt's version stays the same.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:?usage: $0 DIR}
+cached_only=false
+if [ "${1:-}" = --cached ]; then
+    cached_only=true
+    shift
+fi
+dir=${1:?usage: $0 [--cached] DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 prefix="$dir/qt"
@@ -26,6 +33,10 @@ wanted="qtbase-opensource-src $base_version, qtdeclarative-opensource-src $qml_v
 if [ -f "$prefix/bin/Qt5Qml.dll" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$wanted" ]; then
     echo "$prefix"
     exit 0
+fi
+if $cached_only; then
+    echo "windows-qt: no Qt for Windows built from $wanted in $dir" >&2
+    exit 1
 fi
 
 "$root/scripts/install-deps.sh" dpkg-dev make g++ >&2

@@ -7,10 +7,13 @@
 # holds the Linux program, gives the start-up time beside Wine's.
 # - the installer, silent (/S), installs the program, its Start-menu entry and
 #   its uninstaller;
-# - the installed tarvik.exe starts, shows its first page and cancels with exit
-#   code 0 (TARVIK_CANCEL_AT_PAGE);
-# - with no VISA installed, the VISA page says so;
-# - the hardware information comes from WMI: the fields Wine fills are printed;
+# - the installed tarvik.exe starts on Qt's windows platform (on a virtual X
+#   display, Xvfb), shows its first page and cancels with exit code 0
+#   (TARVIK_CANCEL_AT_PAGE);
+# - with no VISA installed, the VISA page says so, and the log names the
+#   source file alone, as on Windows;
+# - the hardware information comes from WMI: the fields Wine fills and those
+#   it leaves empty are printed;
 # - the uninstaller, silent, leaves no file, folder, shortcut or registry key.
 # The program runs in a network namespace of its own with loopback only: its
 # update check fails at once and it reaches nothing. It needs root or sudo for
@@ -60,15 +63,17 @@ find "$drive_c" -type f | sort >"$work/files-installed"
 [ -f "$start_menu/Tarvik.lnk" ] || fail "no Start-menu entry"
 wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 || fail "no uninstall entry in the registry"
 
-# run_wizard PAGE LOG COMMAND...: runs the program offscreen, without a
-# network, until it cancels at page PAGE; prints the seconds it took.
+# run_wizard PAGE LOG COMMAND...: runs the program on a virtual display,
+# without a network, until it cancels at page PAGE; prints the seconds it
+# took. (Wine does not hand QT_* variables on to Windows programs: the
+# program uses Qt's windows platform as on Windows.)
 run_wizard() {
     local page=$1 log=$2
     shift 2
     local started status=0
     started=$(date +%s.%N)
-    (cd "$work" && "${sudo_cmd[@]}" unshare --net env QT_QPA_PLATFORM=offscreen \
-        TARVIK_CANCEL_AT_PAGE="$page" timeout 120 "$@") >"$log" 2>&1 || status=$?
+    (cd "$work" && "${sudo_cmd[@]}" unshare --net xvfb-run -a -s "-screen 0 1024x768x24" \
+        env TARVIK_CANCEL_AT_PAGE="$page" timeout 120 "$@") >"$log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || { cat "$log"; fail "$* exited with $status at page $page"; }
     grep -q "Page $page reached, cancelling" "$log" || { cat "$log"; fail "page $page not reached"; }
     awk -v started="$started" -v ended="$(date +%s.%N)" 'BEGIN { printf "%.2f", ended - started }'
@@ -83,13 +88,18 @@ if [ -x "$linux_build/app/tarvik" ]; then
 fi
 
 run_wizard 1 "$work/page1.log" env "WINEPREFIX=$WINEPREFIX" "${wine_program[@]}" >/dev/null
-grep -q "Cannot load library visa32" "$work/page1.log" \
+grep -q 'DEBUG: runtimelibrary.cpp:[0-9]* - "Cannot load library visa32' "$work/page1.log" \
     || { cat "$work/page1.log"; fail "the VISA page does not say that no VISA is installed"; }
 echo "windows-wine: the VISA page says that no VISA is installed:"
 grep "visa32" "$work/page1.log" | sed 's/^/    /'
 
-echo "windows-wine: hardware information from WMI, as the update check sends it:"
-grep -E "HwInfo|hardware|wmi|WMI" "$work/page0.log" | sed 's/^/    /' || true
+# The table the update page logs: "Class": { "Property": "value", ... }.
+sed -n '/pageupdate.cpp:[0-9]* - {/,/^}/p' "$work/page0.log" >"$work/hwinfo"
+[ -s "$work/hwinfo" ] || { cat "$work/page0.log"; fail "no hardware information logged"; }
+filled=$(grep -c '": "[^"]' "$work/hwinfo" || true)
+empty=$(grep '": ""' "$work/hwinfo" | sed 's/^ *"\([^"]*\)".*/\1/' | paste -sd ' ' || true)
+echo "windows-wine: WMI gave $filled hardware fields; empty under Wine: ${empty:-none}"
+grep -F "Machine ID" "$work/page0.log" | sed 's/^/    /'
 
 echo "windows-wine: uninstalling"
 wine "$program_dir/uninstall.exe" /S

@@ -3,6 +3,7 @@
 # (a user may have chosen a folder that holds other files):
 #   cmake -DSTAGE=<folder> -DOUTPUT=<files.nsh> -P listfiles.cmake
 # It defines the macros TARVIK_INSTALL_FILES and TARVIK_REMOVE_FILES.
+cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE files RELATIVE ${STAGE} LIST_DIRECTORIES false ${STAGE}/*)
 list(SORT files)
 set(install "")
@@ -13,15 +14,15 @@ foreach(file ${files})
     get_filename_component(folder ${file} DIRECTORY)
     string(REPLACE "/" "\\" windows_file "${file}")
     string(REPLACE "/" "\\" windows_folder "${folder}")
-    if(NOT folder STREQUAL current_folder)
+    if(NOT "${folder}" STREQUAL "${current_folder}")
         if(folder)
             string(APPEND install "  SetOutPath \"$INSTDIR\\${windows_folder}\"\n")
         else()
             string(APPEND install "  SetOutPath \"$INSTDIR\"\n")
         endif()
-        set(current_folder ${folder})
+        set(current_folder "${folder}")
         # Every folder on the way, for the uninstaller's RMDir.
-        while(folder AND NOT folder IN_LIST folders)
+        while(NOT folder STREQUAL "" AND NOT folder IN_LIST folders)
             list(APPEND folders ${folder})
             get_filename_component(folder ${folder} DIRECTORY)
         endwhile()
