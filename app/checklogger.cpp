@@ -29,7 +29,16 @@ QString lineFormat(QtMsgType type)
 QString sourceFileName(const char *file)
 {
     const QString path = QString::fromUtf8(file);
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+#ifdef Q_OS_WIN
+    // Windows reads both as separators, and a build by MinGW keeps the
+    // forward slashes of its source tree: the report names the file alone
+    // either way, not the folders of the machine that built the program.
+    const int separator =
+        qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+#else
+    const int separator = path.lastIndexOf(QLatin1Char('\\'));
+#endif
+    return path.mid(separator + 1);
 }
 
 QString firstFreeReportPath(const QString &folder)

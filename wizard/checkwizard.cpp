@@ -15,6 +15,7 @@
 #include "wizard/pagetestsetupsend.h"
 #include "wizard/pageupdate.h"
 #include "wizard/pagevisa.h"
+#include "wizard/wizardstyle.h"
 
 namespace {
 // The window's first size. The DSO choice page shows five DSOs whole, their
@@ -45,6 +46,7 @@ CheckWizard::CheckWizard() : QWizard(nullptr)
         {QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton, QWizard::FinishButton});
     setOption(QWizard::CancelButtonOnLeft);
     setOption(QWizard::NoCancelButtonOnLastPage);
+    applySystemWizardStyle(this);
     resize(DefaultSize);
 }
 

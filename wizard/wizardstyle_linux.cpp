@@ -1,0 +1,4 @@
+#include "wizard/wizardstyle.h"
+
+// Every Linux desktop draws the style's own choice of look.
+void applySystemWizardStyle(QWizard *) {}
