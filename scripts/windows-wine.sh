@@ -10,6 +10,7 @@
 # - the installed tarvik.exe starts on Qt's windows platform (on a virtual X
 #   display, Xvfb), shows its first page and cancels with exit code 0
 #   (TARVIK_CANCEL_AT_PAGE);
+# - in French, Qt's own texts and the program's are loaded;
 # - with no VISA installed, the VISA page says so, and the log names the
 #   source file alone, as on Windows;
 # - the hardware information comes from WMI: the fields Wine fills and those
@@ -86,6 +87,16 @@ if [ -x "$linux_build/app/tarvik" ]; then
     linux_start=$(run_wizard 0 "$work/linux.log" env "LD_LIBRARY_PATH=$linux_build/lib" "$linux_build/app/tarvik")
     echo "windows-wine: the Linux build does the same in ${linux_start} s"
 fi
+
+# In French, Qt's own texts come from the translations folder beside the
+# program (qt.conf), the program's from its resources.
+run_wizard 0 "$work/french.log" env "WINEPREFIX=$WINEPREFIX" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 \
+    "${wine_program[@]}" >/dev/null
+for catalogue in 'translations/qtbase_fr.qm"' ':/translations/tarvik_fr.qm"'; do
+    grep -q "Translation loaded: .*$catalogue" "$work/french.log" \
+        || { cat "$work/french.log"; fail "no French: $catalogue is not loaded"; }
+done
+echo "windows-wine: in French, Qt's texts and the program's are loaded"
 
 run_wizard 1 "$work/page1.log" env "WINEPREFIX=$WINEPREFIX" "${wine_program[@]}" >/dev/null
 grep -q 'DEBUG: runtimelibrary.cpp:[0-9]* - "Cannot load library visa32' "$work/page1.log" \
