@@ -30,20 +30,9 @@ fi
     libicu-dev libglib2.0-dev libpcre2-dev libdouble-conversion-dev libzstd-dev >&2
 
 rm -rf "$dir/source" "$dir/build" "$dir/lib"
-mkdir -p "$dir/apt/lists/partial" "$dir/apt/sources" "$dir/source" "$dir/build"
-# The system's own archives, as source archives, in a list of this script's
-# own: the machine's apt configuration stays as it is.
-for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] && sed -n 's/^deb /deb-src /p' "$list"
-done >"$dir/apt/sources/archives.list"
-for list in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$list" ] && { sed 's/^Types:.*/Types: deb-src/' "$list"; echo; }
-done >"$dir/apt/sources/archives.sources"
-apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$dir/apt/sources"
-    -o "Dir::State::Lists=$dir/apt/lists")
-"${apt[@]}" update >&2
-(cd "$dir/source" && "${apt[@]}" source --download-only "qtbase-opensource-src=$version" >&2)
-dpkg-source -x "$dir"/source/*.dsc "$dir/source/qtbase" >&2
+mkdir -p "$dir/build"
+qtbase=$("$root/scripts/debian-source.sh" "$dir/source" qtbase-opensource-src \
+    "$(dpkg-query -W -f='${source:Version}' libqt5core5a)")
 
 # Debian's options for what lands in QtCore: its paths, where Qt finds
 # plugins, QML modules and translations (nothing is installed there), and its
@@ -51,7 +40,7 @@ dpkg-source -x "$dir"/source/*.dsc "$dir/source/qtbase" >&2
 # built-in MIME database); with clang and the sanitizer. The modules above
 # QtCore are left out, they are not rebuilt.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-(cd "$dir/build" && "$dir/source/qtbase/configure" -confirm-license -opensource \
+(cd "$dir/build" && "$qtbase/configure" -confirm-license -opensource \
     -prefix /usr -bindir /usr/lib/qt5/bin -libdir "/usr/lib/$multiarch" \
     -docdir /usr/share/qt5/doc -headerdir "/usr/include/$multiarch/qt5" \
     -datadir /usr/share/qt5 -archdatadir "/usr/lib/$multiarch/qt5" \
@@ -71,5 +60,5 @@ make -C "$dir/build/src" -j"$(nproc)" sub-corelib >&2
 mkdir -p "$dir/lib"
 cp -a "$dir"/build/lib/libQt5Core.so* "$dir/lib/"
 echo "$version" >"$stamp"
-rm -rf "$dir/source" "$dir/build" "$dir/apt"
+rm -rf "$dir/source" "$dir/build"
 echo "$dir/lib"

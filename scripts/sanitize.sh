@@ -58,13 +58,13 @@ else
     directories=(tests/visa tests/script tests/discovery tests/tools tests/drivers tests/app
         tests/wizard tests/update)
     # Debian's lupdate, which translations_complete runs, cannot load the
-    # QtCore below. The other tests left out still get reports that are not
-    # Qt's alone, until those are mended:
-    # - tst_showinexplorer: QtDBus's connection thread ("QDBusConnection")
-    #   wakes a pending call's QWaitCondition while the GUI thread, inside
-    #   libQt5DBus, destroys it. Both sides are QtDBus's, which is not rebuilt
-    #   and not symbolised: only the whole library could be suppressed, which
-    #   would also hide races in Tarvik's reply handlers that QtDBus calls.
+    # QtCore below. tst_showinexplorer is left out for a report that no
+    # suppression can single out: QtDBus's connection thread
+    # ("QDBusConnection") wakes a pending call's QWaitCondition while the GUI
+    # thread, inside libQt5DBus, destroys it. Both sides are QtDBus's, which
+    # is not rebuilt and not symbolised: only the whole library could be
+    # suppressed, which would also hide races in Tarvik's reply handlers that
+    # QtDBus calls.
     set -- -E '^(translations_complete|tst_showinexplorer)$' "$@"
     # Requests go to Qt's thread pool and come back through futures and posted
     # events, which synchronise inside libQt5Core: the tests run on a QtCore

@@ -3,9 +3,10 @@
 # and plugins staged as a Windows user receives them
 # (build-windows/packaging/windows/stage/) and the installer
 # build-windows/tarvik-<version>-win64.exe.
-#   scripts/windows-build.sh [QT_DIR]
+#   scripts/windows-build.sh [QT_DIR [CMAKE_ARGS...]]
 # QT_DIR (default /var/cache/tarvik/windows-qt) holds Qt for Windows; it is
 # built there by scripts/windows-qt.sh when missing, which takes about an hour.
+# CMAKE_ARGS go to the configuration (build settings: -DTARVIK_...=...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${1:-/var/cache/tarvik/windows-qt}

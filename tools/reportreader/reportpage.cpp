@@ -4,8 +4,6 @@
 #include "reportstory.h"
 #include "visa/visatypes.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -102,17 +100,6 @@ QString statusText(qint64 status)
             return QString::fromLatin1(entry.meaning);
     }
     return QStringLiteral("VISA status 0x%1").arg(quint32(status), 8, 16, QLatin1Char('0'));
-}
-
-QString imageFormat(const QByteArray &bytes, QSize *size)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return QString();
-    *size = reader.size();
-    return QString::fromLatin1(reader.format());
 }
 
 // Printable ASCII as it is, every other byte as a dot.
@@ -254,7 +241,7 @@ private:
             const QByteArray image =
                 ReportStory::withoutBlockHeader(m_report.blocks.at(m_story.screenshot).data);
             QSize size;
-            const QString format = imageFormat(image, &size);
+            const QString format = ReportStory::imageFormat(image, &size);
             add(QStringLiteral("<p>%1 &times; %2 pixels, %3, block %4; shown 200 pixels high as "
                                "the wizard's page showed it: click it for its full size.</p><a "
                                "href=\"#screenshot\"><img id=\"screenshot\" class=\"fit\" "

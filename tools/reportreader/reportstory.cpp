@@ -153,13 +153,6 @@ void linkBlocks(QVector<Entry> &entries, const QVector<ReportFile::Block> &block
     }
 }
 
-bool isImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    return QImageReader(&buffer).canRead();
-}
-
 class Reader
 {
 public:
@@ -399,7 +392,8 @@ private:
                 continue;
             if (waveform)
                 m_story.waveforms.append(entry.block);
-            else if (isImage(withoutBlockHeader(m_report.blocks.at(entry.block).data)))
+            else if (!imageFormat(withoutBlockHeader(m_report.blocks.at(entry.block).data))
+                          .isEmpty())
                 m_story.screenshot = entry.block;
         }
     }
@@ -425,6 +419,18 @@ QByteArray payloadBytes(const ReportFile::Report &report, const Entry &entry)
     if (entry.block >= 0)
         return report.blocks.at(entry.block).data;
     return DebugText::unquote(entry.payload).toUtf8();
+}
+
+QString imageFormat(const QByteArray &bytes, QSize *size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return QString();
+    if (size)
+        *size = reader.size();
+    return QString::fromLatin1(reader.format());
 }
 
 QByteArray withoutBlockHeader(const QByteArray &block)

@@ -2,6 +2,7 @@
 
 #include "reportfile.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -81,6 +82,10 @@ Story read(const ReportFile::Report &report);
 
 // The value a read or write showed: the block's bytes, or the logged text.
 QByteArray payloadBytes(const ReportFile::Report &report, const Entry &entry);
+
+// The picture format of bytes ("png", "bmp", ...), and its size when size is
+// given; empty when they hold no picture Qt reads.
+QString imageFormat(const QByteArray &bytes, QSize *size = nullptr);
 
 // The block's bytes without the header of a definite-length block.
 QByteArray withoutBlockHeader(const QByteArray &block);
