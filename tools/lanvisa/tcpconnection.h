@@ -1,17 +1,17 @@
 #pragma once
 
-// One TCP connection over a non-blocking POSIX socket. Every blocking step
-// (connect, send, receive) waits with poll() until a deadline, so nothing
-// blocks without bound, and ends at once with Interrupted when the
-// connection's interruption is raised. Not thread-safe: its owner serialises
-// calls.
+// One TCP connection over a non-blocking socket (SocketApi: POSIX sockets or
+// Winsock). Every blocking step (connect, send, receive) waits with poll()
+// until a deadline, so nothing blocks without bound, and ends at once with
+// Interrupted when the connection's interruption is raised. Not thread-safe:
+// its owner serialises calls.
 
 #include "tools/lanvisa/deadline.h"
 #include "tools/lanvisa/interruption.h"
-
-#include <sys/socket.h>
+#include "tools/lanvisa/socketapi.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class TcpConnection
@@ -20,12 +20,7 @@ public:
     enum class Result { Ok, Timeout, Closed, Error, Interrupted };
 
     // A resolved peer address with its numeric text ("127.0.0.2", "::1").
-    struct Address
-    {
-        sockaddr_storage storage{};
-        socklen_t length = 0;
-        std::string text;
-    };
+    using Address = SocketApi::Address;
 
     // interruption, if any, outlives the connection.
     explicit TcpConnection(const Interruption *interruption = nullptr)
@@ -37,7 +32,10 @@ public:
     TcpConnection &operator=(const TcpConnection &) = delete;
 
     // Resolves a host name or numeric address (first IPv4 or IPv6 result).
-    static bool resolve(const std::string &host, Address &address);
+    static bool resolve(const std::string &host, Address &address)
+    {
+        return SocketApi::resolve(host, address);
+    }
 
     Result connect(const Address &address, std::uint16_t port, Deadline deadline);
     Result sendAll(const void *data, std::size_t size, Deadline deadline);
@@ -49,12 +47,13 @@ public:
     // passes (Timeout: the peer keeps sending).
     Result discardReceived(Deadline deadline);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_socket != SocketApi::InvalidHandle; }
 
 private:
-    Result waitFor(short events, Deadline deadline);
+    enum class Wait { Readable, Writable };
+    Result waitFor(Wait wait, Deadline deadline);
     bool interrupted() const { return m_interruption && m_interruption->isRaised(); }
 
     const Interruption *const m_interruption;
-    int m_fd = -1;
+    SocketApi::Handle m_socket = SocketApi::InvalidHandle;
 };

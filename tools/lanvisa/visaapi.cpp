@@ -12,7 +12,14 @@
 #include <cstring>
 #include <type_traits>
 
+#ifdef _WIN32
+// visa32.dll exports exactly the functions of lanvisa.map, through the module
+// definition file the build derives from it; VISA_CALL is the calling
+// convention of visa/visatypes.h (__stdcall on 32-bit Windows, as VISA's).
+#define LANVISA_EXPORT extern "C"
+#else
 #define LANVISA_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace oncrpc;
 
@@ -59,8 +63,13 @@ ViStatus fromDeviceError(std::int32_t error)
 
 std::int32_t nextClientId()
 {
+#ifdef _WIN32
+    const int pid = ::_getpid();
+#else
+    const int pid = ::getpid();
+#endif
     static std::atomic<std::int32_t> counter{0};
-    return std::int32_t(::getpid() & 0xFFFF) << 12 | (++counter & 0xFFF);
+    return std::int32_t(pid & 0xFFFF) << 12 | (++counter & 0xFFF);
 }
 
 }  // namespace
