@@ -211,7 +211,12 @@ class Host:
             print("processhost: pid %d ignored SIGTERM for %g s, killing it"
                   % (process.pid, self.grace), file=sys.stderr, flush=True)
             self.signal(process, signal.SIGKILL)
-            await process.wait()
+            # Dead for sure; only a grandchild holding its output could keep
+            # this waiting.
+            try:
+                await asyncio.wait_for(process.wait(), self.grace)
+            except asyncio.TimeoutError:
+                pass
 
 
 def listen_address(text):
