@@ -2,26 +2,19 @@
 
 #include <tarvikconfig.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-TestUpdateServer::TestUpdateServer()
-{
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-}
+namespace {
 
-TestUpdateServer::~TestUpdateServer()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(5000);
-}
+// The program and the script are paths where the server runs, not in the
+// test's file system: passed on as they are.
+const QString Python = QStringLiteral(PYTHON3);
+const QString Script = QStringLiteral(UPDATESERVER_SCRIPT);
+
+}  // namespace
 
 QString TestUpdateServer::keyOption()
 {
@@ -30,27 +23,21 @@ QString TestUpdateServer::keyOption()
 
 bool TestUpdateServer::start(const QStringList &options)
 {
-    const QStringList arguments = QStringList{QStringLiteral(UPDATESERVER_SCRIPT),
-                                              QStringLiteral("--key"),
-                                              keyOption(),
-                                              QStringLiteral("--root"),
-                                              folder(),
-                                              QStringLiteral("--record"),
-                                              folder() + QStringLiteral("/record.jsonl")} +
-                                  options;
-    m_process.start(QStringLiteral(PYTHON3), arguments);
-    static const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
-    QByteArray output;
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && m_process.waitForReadyRead(deadline.remainingTime())) {
-        output += m_process.readAllStandardOutput();
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
-        if (match.hasMatch()) {
-            m_base = match.captured(1);
-            return true;
-        }
-    }
-    return false;
+    const QStringList arguments =
+        QStringList{Script,
+                    QStringLiteral("--key"),
+                    keyOption(),
+                    QStringLiteral("--root"),
+                    TestProcess::hostPath(folder()),
+                    QStringLiteral("--record"),
+                    TestProcess::hostPath(folder() + QStringLiteral("/record.jsonl"))} +
+        options;
+    static const QRegularExpression listening(QStringLiteral("listening on (\\S+)\\s"));
+    if (!m_process.start(Python, arguments))
+        return false;
+    const QRegularExpressionMatch match = m_process.waitForOutput(listening, 15000);
+    m_base = match.captured(1);
+    return match.hasMatch();
 }
 
 QString TestUpdateServer::url(const QString &path) const
@@ -93,16 +80,16 @@ QList<QJsonObject> TestUpdateServer::requests() const
 
 QList<QByteArray> TestUpdateServer::decrypt(const QStringList &texts)
 {
-    QProcess process;
-    process.start(QStringLiteral(PYTHON3),
-                  {QStringLiteral(UPDATESERVER_SCRIPT), QStringLiteral("--key"), keyOption(),
-                   QStringLiteral("--decrypt")});
+    TestProcess process;
+    QList<QByteArray> results;
+    if (!process.start(Python,
+                       {Script, QStringLiteral("--key"), keyOption(), QStringLiteral("--decrypt")}))
+        return results;
     process.write((texts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
     process.closeWriteChannel();
-    QList<QByteArray> results;
     if (!process.waitForFinished(15000))
         return results;
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    const QList<QByteArray> lines = process.standardOutput().split('\n');
     for (int i = 0; i < texts.size() && i < lines.size(); ++i)
         results.append(lines.at(i).startsWith("ERROR") ? QByteArray()
                                                        : QByteArray::fromBase64(lines.at(i)));
@@ -113,14 +100,21 @@ bool TestUpdateServer::makeCertificate(const QString &folder, QString *certifica
 {
     *certificate = folder + QStringLiteral("/cert.pem");
     *key = folder + QStringLiteral("/key.pem");
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), *key, QStringLiteral("-out"), *certificate});
-    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
-           openssl.exitCode() == 0;
+    // Its progress dots go to the test log (or the process host's).
+    TestProcess openssl;
+    return openssl.start(
+               QStringLiteral("openssl"),
+               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                QStringLiteral("-keyout"), TestProcess::hostPath(*key), QStringLiteral("-out"),
+                TestProcess::hostPath(*certificate)}) &&
+           openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+}
+
+QStringList TestUpdateServer::tlsOptions(const QString &certificate, const QString &key)
+{
+    return {QStringLiteral("--tls-cert"), TestProcess::hostPath(certificate),
+            QStringLiteral("--tls-key"), TestProcess::hostPath(key)};
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "tests/common/testprocess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,9 +14,6 @@
 class TestUpdateServer
 {
 public:
-    TestUpdateServer();
-    ~TestUpdateServer();
-
     // Starts the server with extra command-line options and waits for its
     // "listening" line.
     bool start(const QStringList &options = QStringList());
@@ -36,9 +34,11 @@ public:
     static QList<QByteArray> decrypt(const QStringList &texts);
     // A self-signed certificate for 127.0.0.1 made with the openssl tool.
     static bool makeCertificate(const QString &folder, QString *certificate, QString *key);
+    // The options that make the server serve HTTPS with them.
+    static QStringList tlsOptions(const QString &certificate, const QString &key);
 
 private:
     QTemporaryDir m_folder;
-    QProcess m_process;
+    TestProcess m_process;
     QString m_base;
 };

@@ -329,8 +329,7 @@ void TestUpdateCheck::selfSignedHttpsRefused()
     QVERIFY(TestUpdateServer::makeCertificate(certificates.path(), &certificate, &key));
     TestUpdateServer server;
     QVERIFY(server.writeFeed(QStringLiteral("1.15"), QStringLiteral("u"), QStringLiteral("a")));
-    QVERIFY(server.start(
-        {QStringLiteral("--tls-cert"), certificate, QStringLiteral("--tls-key"), key}));
+    QVERIFY(server.start(TestUpdateServer::tlsOptions(certificate, key)));
     QVERIFY(server.url(QString()).startsWith(QLatin1String("https://")));
     QCOMPARE(check(server.url(QStringLiteral("/feed.xml"))), CheckFailed);
     QVERIFY(server.requests().isEmpty());
@@ -349,10 +348,11 @@ void TestUpdateCheck::trustedHttpsNeverRedirectedToHttp()
     QVERIFY(secure.writeFile(QStringLiteral("moved.xml"),
                              "<halv><product apptype=\"TARVIK\" hwtype=\"\"><version_info "
                              "version=\"1.15\" url=\"u\" sha1=\"a\"/></product></halv>"));
-    QVERIFY(secure.start({QStringLiteral("--tls-cert"), certificate, QStringLiteral("--tls-key"),
-                          key, QStringLiteral("--redirect"),
-                          QStringLiteral("/feed.xml=") + plain.url(QStringLiteral("/feed.xml")),
-                          QStringLiteral("--redirect"), QStringLiteral("/secure.xml=/moved.xml")}));
+    QVERIFY(secure.start(
+        TestUpdateServer::tlsOptions(certificate, key) +
+        QStringList{QStringLiteral("--redirect"),
+                    QStringLiteral("/feed.xml=") + plain.url(QStringLiteral("/feed.xml")),
+                    QStringLiteral("--redirect"), QStringLiteral("/secure.xml=/moved.xml")}));
 
     // Trusting the test's own certificate, as a deployment trusts its server's.
     const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
