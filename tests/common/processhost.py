@@ -5,7 +5,9 @@ A Windows test program under Wine can start a Linux program but gets neither
 its output nor a way to signal it. It connects to this host over loopback
 instead, and the host runs the program for it: one connection, one child.
 
-Only the programs given with --allow run; any other request is refused.
+Only the commands given with --allow run: a program, and the arguments its
+request must begin with (an interpreter with the one script it may run, say);
+any other request is refused.
 
 Protocol: every message is one line of UTF-8 JSON ending in "\\n"; byte
 strings travel in base64.
@@ -39,6 +41,7 @@ import base64
 import ipaddress
 import json
 import os
+import shlex
 import shutil
 import signal
 import sys
@@ -118,8 +121,9 @@ class Host:
                 or not all(isinstance(argument, str) for argument in arguments):
             raise Refused("program must be a string and arguments a list of strings")
         path = resolve(program)
-        if path not in self.allowed:
-            raise Refused("program %s is not allowed here" % path)
+        if not any(path == allowed[0] and arguments[:len(allowed) - 1] == list(allowed[1:])
+                   for allowed in self.allowed):
+            raise Refused("%s is not allowed here" % " ".join([path] + arguments[:1]))
         if len(self.sessions) > self.max_children:
             raise Refused("already %d children running" % self.max_children)
         try:
@@ -227,9 +231,13 @@ def listen_address(text):
     return host, int(port)
 
 
-def allowed_program(text):
+def allowed_command(text):
+    """A program with the leading arguments it must be run with, as a tuple."""
+    words = shlex.split(text)
+    if not words:
+        raise argparse.ArgumentTypeError("empty command")
     try:
-        return resolve(text)
+        return (resolve(words[0]),) + tuple(words[1:])
     except Refused as error:
         raise argparse.ArgumentTypeError(str(error))
 
@@ -264,8 +272,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--listen", type=listen_address, required=True, metavar="ADDRESS:PORT",
                         help="loopback address and port (0: any free port)")
-    parser.add_argument("--allow", type=allowed_program, action="append", default=[],
-                        metavar="PROGRAM", help="a program clients may run (repeatable)")
+    parser.add_argument("--allow", type=allowed_command, action="append", default=[],
+                        metavar="'PROGRAM [ARGUMENT...]'",
+                        help="a program clients may run, with the arguments their requests "
+                             "must begin with (repeatable)")
     parser.add_argument("--grace", type=float, default=5.0, metavar="SECONDS",
                         help="how long a child may take to end on SIGTERM (default 5)")
     parser.add_argument("--max-children", type=int, default=16,

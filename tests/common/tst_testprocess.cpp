@@ -145,25 +145,30 @@ void TestTestProcess::pausedProgramDoesNotAnswer()
 void TestTestProcess::hostRefusesOtherPrograms_data()
 {
     QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("firstArgument");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("absolute path")
-        << QStringLiteral("/bin/sh") << QStringLiteral("is not allowed here");
-    QTest::newRow("name on PATH") << QStringLiteral("sh") << QStringLiteral("is not allowed here");
-    QTest::newRow("allowed path and ..")
-        << QStringLiteral(PYTHON3 "/../sh") << QStringLiteral("is not allowed here");
+    const QString code = QStringLiteral("-c");
+    const QString refused = QStringLiteral("is not allowed here");
+    QTest::newRow("absolute path") << QStringLiteral("/bin/sh") << code << refused;
+    QTest::newRow("name on PATH") << QStringLiteral("sh") << code << refused;
+    QTest::newRow("allowed path and ..") << QStringLiteral(PYTHON3 "/../sh") << code << refused;
     QTest::newRow("relative path")
-        << QStringLiteral("bin/python3") << QStringLiteral("give an absolute path");
+        << QStringLiteral("bin/python3") << code << QStringLiteral("give an absolute path");
+    // python3 is allowed with "-c" only.
+    QTest::newRow("allowed program, other arguments")
+        << QStringLiteral(PYTHON3) << QStringLiteral("-m") << refused;
 }
 
 void TestTestProcess::hostRefusesOtherPrograms()
 {
     QFETCH(QString, program);
+    QFETCH(QString, firstArgument);
     QFETCH(QString, reason);
     if (processHost().isEmpty())
         QSKIP("no process host");
     TestProcess process;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason)));
-    QVERIFY(!process.start(program, {QStringLiteral("-c"), QStringLiteral("true")}));
+    QVERIFY(!process.start(program, {firstArgument, QStringLiteral("true")}));
     QVERIFY(!process.isRunning());
 }
 
