@@ -14,6 +14,7 @@
 #include "visa/visalibrary.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -88,9 +89,12 @@ void TestLanWizardCheck::discoveredDsoWithOneAnswerNo()
     auto *list = page->findChild<QListWidget *>(QStringLiteral("listWidget"));
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("buttonDiscover")),
                       Qt::LeftButton);
-    QVERIFY2(
-        QTest::qWaitFor([&] { return rowOf(list, address) >= 0; }, WizardDriver::RequestBoundMs),
-        qPrintable(address + QStringLiteral(" was not listed")));
+    // The broadcast finds every DSO; the VISA library lists the first one.
+    for (const QString &dso : dsos) {
+        QVERIFY2(
+            QTest::qWaitFor([&] { return rowOf(list, dso) >= 0; }, WizardDriver::RequestBoundMs),
+            qPrintable(dso + QStringLiteral(" was not listed")));
+    }
     list->setCurrentRow(rowOf(list, address));
     QVERIFY(WizardDriver::next(wizard, CheckWizard::ConfFilePage));
 
@@ -107,6 +111,14 @@ void TestLanWizardCheck::discoveredDsoWithOneAnswerNo()
         written.removeOne(name);
     QCOMPARE(written.size(), 1);
     const QString report = desktop.filePath(written.constFirst());
+    // The mail link attaches the report by the path the system knows it by
+    // (backslashes on Windows).
+    const QString attachment =
+        QString::fromLatin1(QDir::toNativeSeparators(report).toUtf8().toPercentEncoding());
+    QVERIFY(wizard.currentPage()
+                ->findChild<QLabel *>(QStringLiteral("labelInfo"))
+                ->text()
+                .contains(QStringLiteral("attachment=") + attachment));
 
     QTemporaryDir scratch;
     const QString kept = qEnvironmentVariable("LAN_CHECK_BLOCKS");
@@ -116,6 +128,7 @@ void TestLanWizardCheck::discoveredDsoWithOneAnswerNo()
     QVERIFY(reader.waitForFinished(WizardDriver::RequestBoundMs));
     QCOMPARE(reader.exitCode(), 0);
     const QByteArray log = reader.readAllStandardOutput();
+    QVERIFY(log.contains("Try connection to:  \"TCPIP0::" + address.toLatin1() + "::INSTR\""));
     QVERIFY2(log.contains("Doing measurements from DSO failed.") &&
                  log.contains("values differ from the screen"),
              log.right(2000).constData());
