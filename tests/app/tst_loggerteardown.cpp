@@ -29,9 +29,10 @@ void TestLoggerTeardown::messageDuringTeardown()
     const QByteArray output = probe.readAllStandardOutput();
     // Debug builds name the source file and line; release builds leave them out.
     const QString text = QString::fromLocal8Bit(output);
-    const QRegularExpression running("^DEBUG: \\S*:\\d+ - logger running$",
+    // Windows ends lines with CR LF.
+    const QRegularExpression running("^DEBUG: \\S*:\\d+ - logger running\\r?$",
                                      QRegularExpression::MultilineOption);
-    const QRegularExpression late("^WARNING: \\S*:\\d+ - message during teardown$",
+    const QRegularExpression late("^WARNING: \\S*:\\d+ - message during teardown\\r?$",
                                   QRegularExpression::MultilineOption);
     QVERIFY2(running.match(text).hasMatch(), output.constData());
     QVERIFY2(late.match(text).hasMatch(), output.constData());

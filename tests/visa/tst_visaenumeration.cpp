@@ -71,7 +71,9 @@ void killOnFirstGpibCandidate(QtMsgType type, const QMessageLogContext &context,
     g_reportHandler(type, context, message);
     if (g_killedProcess == 0 || message != QLatin1String("Try connection to:  \"GPIB0::1::INSTR\""))
         return;
+#ifdef Q_OS_UNIX
     ::kill(pid_t(g_killedProcess), SIGKILL);
+#endif
     g_killedProcess = 0;
     // Bounded: the kernel closes the listening sockets of a killed process at once.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -197,6 +199,11 @@ void TestVisaEnumeration::threeFieldAnswerDropped()
 
 void TestVisaEnumeration::searchEndsWhenAnsweringResourceFailsToConnect()
 {
+#ifndef Q_OS_UNIX
+    // Under Wine the simulator is a Linux process that only a process host
+    // signals, too late for the middle of a search.
+    QSKIP("the simulator is killed with a signal from inside the search");
+#endif
     QVERIFY(m_bed.startInstrument(Address, {QStringLiteral("--idn"), Identity}));
     QVERIFY(m_bed.configure({QStringLiteral("resource %1").arg(Instrument)}));
     g_killedProcess = m_bed.instrumentProcessId();

@@ -29,7 +29,9 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -206,12 +208,14 @@ QString TestPageConfFile::makeFile(const QJsonObject &members, const QString &sc
         file.remove();
         return output;
     }
+#ifdef Q_OS_UNIX
     if (change == Change::EndlessDevice)
         return QStringLiteral("/dev/zero");
     if (change == Change::Fifo) {
         const QString fifo = stem + ".fifo";
         return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 ? fifo : QString();
     }
+#endif
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
     file.write(bytes);
@@ -299,10 +303,13 @@ void TestPageConfFile::readTestFile_data()
                                << QStringList{"JSON parse error "};
     QTest::newRow("length field of 1.75 GiB")
         << current << Matching << Change::HugeClaim << invalid << QStringList{"JSON parse error "};
+#ifdef Q_OS_UNIX
+    // Windows has no named pipes and no device files among its files.
     QTest::newRow("named pipe") << current << Matching << Change::Fifo << invalid
                                 << QStringList{"Can't read file: "};
     QTest::newRow("endless device file") << current << Matching << Change::EndlessDevice << invalid
                                          << QStringList{"Can't read file: "};
+#endif
     QTest::newRow("unreadable") << current << Matching << Change::Missing << invalid
                                 << QStringList{"Can't read file: "};
     QTest::newRow("no code") << current << QString() << Change::None << mismatch
