@@ -15,7 +15,6 @@
 # on Qt's windows platform on a virtual display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-linux_build=$(readlink -f "${1:-$root/build}")
 build="$root/build-windows"
 
 fail() {
@@ -44,11 +43,12 @@ if [ "${1:-}" = --on-lan ]; then
         "${program//\\//}" >"$work/check/qt.conf"
     WINEPATH="$program" LANVISA_CONFIG="Z:$LANVISA_CONFIG" LAN_CHECK_BLOCKS="Z:$work/wine" \
         xvfb-run -a -s "-screen 0 1024x768x24" \
-        wine "$work/check/$(basename "$check")" >"$work/wine.out" 2>&1 ||
+        "$root/scripts/wine-qtest.sh" "$work/check/$(basename "$check")" >"$work/wine.out" 2>&1 ||
         { cat "$work/wine.out"; exit 1; }
     exit 0
 fi
 
+linux_build=$(readlink -f "${1:-$root/build}")
 installers=("$build"/tarvik-*-win64.exe)
 [ -f "${installers[0]}" ] || fail "no installer in $build (scripts/windows-build.sh makes it)"
 check="$build/tests/virtuallan/tst_lanwizardcheck.exe"
@@ -85,9 +85,9 @@ echo "windows-lan-check: the same $(find "$work/linux" -type f | wc -l) blocks i
 
 # What went over the wire, as the logs tell it: every command written and
 # every answer read, in sorted order, since discovery asks the six DSOs side
-# by side in an order of its own.
+# by side in an order of its own. The Windows tools end lines with CR LF.
 wire() {
-    sed -n 's/^.* - \(viWrite( .* ) called\|Received:  .*\)$/\1/p' "$1" | sort
+    tr -d '\r' <"$1" | sed -n 's/^.* - \(viWrite( .* ) called\|Received:  .*\)$/\1/p' | sort
 }
 wire "$work/linux.log" >"$work/linux.wire"
 wire "$work/wine.log" >"$work/wine.wire"
