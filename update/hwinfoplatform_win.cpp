@@ -86,18 +86,23 @@ QVariantMap HwInfoPlatform::collect(const QVector<HwInfo::Query> &queries)
         SysFreeString(nameSpace);
         if (FAILED(connected)) {
             qDebug() << "Couldn't connect to WMI service";
+            // Not ours to release.
+            services = nullptr;
         } else if (FAILED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                                             RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE,
                                             nullptr, EOAC_NONE))) {
             qDebug() << "Failed to set security levels on proxy";
-        } else {
-            for (const HwInfo::Query &query : queries) {
-                QVariantMap properties;
-                for (const QString &property : query.properties)
-                    properties.insert(property, queryValue(services, query.className, property));
-                info.insert(query.className, properties);
-            }
+            release(services);
         }
+    }
+    // Every field is there, empty when WMI cannot tell: the table and the
+    // machine ID keep their shape on a system without WMI.
+    for (const HwInfo::Query &query : queries) {
+        QVariantMap properties;
+        for (const QString &property : query.properties)
+            properties.insert(
+                property, services ? queryValue(services, query.className, property) : QString());
+        info.insert(query.className, properties);
     }
     release(services);
     release(locator);
