@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/coreexport.h"
 #include "discovery/bonjourrecord.h"
 #include "discovery/dnssdlibrary.h"
 
@@ -11,7 +12,7 @@ class QSocketNotifier;
 // advertises in the default domains, in order of first appearance. Replies
 // are read when the DNS-SD connection has data; nothing blocks. GUI thread
 // only.
-class BonjourServiceBrowser : public QObject
+class TARVIK_CORE_EXPORT BonjourServiceBrowser : public QObject
 {
     Q_OBJECT
 

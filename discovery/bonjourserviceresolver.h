@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/coreexport.h"
 #include "discovery/bonjourrecord.h"
 #include "discovery/dnssdlibrary.h"
 
@@ -13,7 +14,7 @@ class QSocketNotifier;
 // address record. One resolve at a time; the resolver is ready for the next
 // one once it has reported. Replies are read when the DNS-SD connections
 // have data; nothing blocks. GUI thread only.
-class BonjourServiceResolver : public QObject
+class TARVIK_CORE_EXPORT BonjourServiceResolver : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/coreexport.h"
 #include "discovery/bonjourrecord.h"
 #include "discovery/dnssdlibrary.h"
 
@@ -21,7 +22,7 @@ class QUdpSocket;
 // instrument. Its socket, browse and resolves end with the object, so an
 // owner that runs one discovery at a time deletes the previous one first.
 // GUI thread only.
-class DiscoverLanDso : public QObject
+class TARVIK_CORE_EXPORT DiscoverLanDso : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/coreexport.h"
 #include "discovery/dnssdlibrary.h"
 
 #include <QPointer>
@@ -25,7 +26,7 @@ class WidgetDiscoverDso;
 // and the list shows every DSO that answered "*IDN?", each entry carrying its
 // instrument record. While a search or a manual address runs, the whole panel
 // is disabled and shows the busy animation. GUI thread only.
-class WidgetDiscoverDso : public QWidget
+class TARVIK_CORE_EXPORT WidgetDiscoverDso : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/coreexport.h"
+
 #include <QFrame>
 #include <QLineEdit>
 #include <QString>
@@ -11,7 +13,7 @@ class QKeyEvent;
 // last digit of an octet moves on to the next one; the arrow keys cross from
 // one octet into the next at the edges. The address as a whole is not
 // checked: an empty octet gives an empty part of text().
-class WidgetIPAddr : public QFrame
+class TARVIK_CORE_EXPORT WidgetIPAddr : public QFrame
 {
     Q_OBJECT
 

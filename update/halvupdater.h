@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/coreexport.h"
 #include "update/halvupdaterversion.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ class QTemporaryFile;
 // used on the GUI thread only; every outcome arrives as a signal, nothing
 // blocks. Certificate errors are never ignored, redirects are bounded and never
 // lead from https to plain http.
-class HalvUpdater : public QObject
+class TARVIK_CORE_EXPORT HalvUpdater : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool updateInProgress READ updateInProgress NOTIFY updateInProgressChanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/coreexport.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStandardItem>
@@ -8,7 +10,7 @@
 
 // One stored setup of an instrument: a named blob exactly as the instrument
 // delivered it, shown as one row of the device's setups model.
-class DSOSetup : public QObject, public QStandardItem
+class TARVIK_CORE_EXPORT DSOSetup : public QObject, public QStandardItem
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ name NOTIFY nameChanged)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/coreexport.h"
 #include "visa/dsosetupmodel.h"
 #include "visa/visatypes.h"
 
@@ -36,7 +37,7 @@ struct _CallbackReturnData
 // global thread pool; every request starts one such task and reports back on
 // the GUI thread. Requests are neither queued nor locked: callers chain them
 // and never delete a device while one of its requests runs.
-class VisaDevice : public QObject, public QStandardItem
+class TARVIK_CORE_EXPORT VisaDevice : public QObject, public QStandardItem
 {
     Q_OBJECT
     Q_PROPERTY(QString deviceName READ deviceName WRITE setDeviceName NOTIFY deviceNameChanged)
