@@ -152,8 +152,10 @@ void TestUpdateDownload::progress()
     QFile downloaded(file);
     QVERIFY(downloaded.open(QIODevice::ReadOnly));
     QCOMPARE(downloaded.readAll(), installer);
-    QCOMPARE(permissionsWhileArriving, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #ifndef Q_OS_WIN
+    // Windows keeps a user's files in a temporary folder of the user's own and
+    // has no POSIX modes to narrow.
+    QCOMPARE(permissionsWhileArriving, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY(!file.endsWith(QLatin1String(".exe")));
     QCOMPARE(QFile::permissions(file) & AllPermissions,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -218,8 +220,10 @@ void TestUpdateDownload::digest()
     QVERIFY(QFile::exists(file));
     if (!accepted) {
         QVERIFY(CheckLogger::instance()->logText().endsWith(QStringLiteral("Wrong SHA1!")));
+#ifndef Q_OS_WIN
         QCOMPARE(QFile::permissions(file) & AllPermissions,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     }
     QFile::remove(file);
 }

@@ -36,6 +36,11 @@ private:
     };
     static Run run(const QStringList &arguments);
     static QByteArray encoded(const QImage &image, const char *format);
+    // The reader's standard output as text; Windows ends its lines with CR LF.
+    static QString printed(const QByteArray &out)
+    {
+        return QString::fromUtf8(out).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
 
     QTemporaryDir m_home;
     QString m_report;
@@ -94,14 +99,14 @@ void TestReportReader::printsLog()
 {
     const Run result = run({m_report});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(result.out), CheckLogger::instance()->logText() + "\n");
+    QCOMPARE(printed(result.out), CheckLogger::instance()->logText() + "\n");
 }
 
 void TestReportReader::listsBlocks()
 {
     const Run result = run({"--list", m_report});
     QCOMPARE(result.exitCode, 0);
-    const QStringList lines = QString::fromUtf8(result.out).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = printed(result.out).split('\n', Qt::SkipEmptyParts);
     const QStringList expected{
         "DATA_RECEIVED_1\t28\tDATA_RECEIVED_1.txt",
         "DATA_WRITTEN_1\t10\tDATA_WRITTEN_1.bin",
