@@ -175,7 +175,10 @@ void TestVisaLibrary::bundledLibraryServesOnlyWithoutVendor()
     QVERIFY2(log.lines().value(0).contains("libvendorvisa"), qPrintable(log.lines().join('\n')));
     if (!bundledInstalled) {
         QCOMPARE(log.lines().size(), 2);
-        QVERIFY2(log.lines().at(1).contains(bundled), qPrintable(log.lines().at(1)));
+        // The system's own path, with its backslashes escaped as the log quotes them.
+        const QString named =
+            QDir::toNativeSeparators(bundled).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        QVERIFY2(log.lines().at(1).contains(named), qPrintable(log.lines().at(1)));
         QVERIFY(library.loadedFileName().isEmpty());
         return;
     }

@@ -37,7 +37,7 @@ void TestWizardFlow::unknownVendorWithoutFileEndsOnReportPage()
     QCOMPARE(WizardDriver::panelOf(wizard.currentPage()), 0);
     // The library found on the library path serves, not the bundled one.
     QCOMPARE(wizard.currentPage()->findChild<QLabel *>("labelLibrary")->text(),
-             QStringLiteral("VISA library in use: libvisa.so"));
+             QStringLiteral("VISA library in use: " FAKE_VISA_NAME));
     QVERIFY(next->isEnabled());
 
     QVERIFY(WizardDriver::next(wizard, CheckWizard::ChooseDsoPage));
