@@ -13,7 +13,6 @@
 # build-windows/ with the benchmarks and sets that up). Needs root or sudo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-linux_build=$(readlink -f "${1:-$root/build}")
 build="$root/build-windows"
 
 # Inside the namespace of scripts/windows-tests.sh: each benchmark on Linux,
@@ -31,6 +30,7 @@ if [ "${1:-}" = --in-namespace ]; then
     exit 0
 fi
 
+linux_build=$(readlink -f "${1:-$root/build}")
 cmake --build "$linux_build" --target bench_wizardrun bench_visadevice >/dev/null
 "$root/scripts/windows-tests.sh" "$linux_build" "$(readlink -f "$0")" --in-namespace "$linux_build"
 echo "== start-up to the first window"
