@@ -257,12 +257,15 @@ async def run(options):
     loop = asyncio.get_running_loop()
     for number in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(number, stop.set)
-    if options.watch_stdin:
-        asyncio.create_task(watch_stdin(stop))
+    # Held here: the event loop keeps only a weak reference to a task, and a
+    # watcher collected while it waits would never tell that the input ended.
+    watcher = asyncio.create_task(watch_stdin(stop)) if options.watch_stdin else None
     server = await asyncio.start_server(host.accept, *options.listen, limit=LINE_LIMIT)
     address, port = server.sockets[0].getsockname()[:2]
     print("listening on %s:%d" % (address, port), flush=True)
     await stop.wait()
+    if watcher:
+        watcher.cancel()
     server.close()
     await host.close()
     return 0

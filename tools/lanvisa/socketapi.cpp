@@ -33,7 +33,6 @@ static_assert(sizeof(Address::storage) >= sizeof(sockaddr_storage) &&
 static_assert(std::is_same<Handle, SOCKET>::value && InvalidHandle == INVALID_SOCKET,
               "Handle is Winsock's SOCKET");
 
-
 Error classify(int code)
 {
     switch (code) {
