@@ -3,6 +3,7 @@
 #include <QString>
 
 // Shows a file or folder in the desktop's file manager: a file selected in its
-// folder, a folder opened. Returns false when nothing is at the path or the
-// file manager cannot be asked. One implementation per operating system.
+// folder, a folder opened. The file manager is asked without waiting for its
+// answer; returns false when nothing is at the path. One implementation per
+// operating system.
 bool showInExplorer(QString path);
