@@ -5,6 +5,7 @@
 #include "tools/oncrpc/rpcmessage.h"
 #include "tools/oncrpc/vxi11.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -174,7 +175,7 @@ void HostileServer::serveCore(QTcpSocket *socket, quint16 abortPort)
 {
     auto message = std::make_shared<QByteArray>();
     auto answer = std::make_shared<QByteArray>();
-    const QDeadlineTimer endless(EndlessBoundMs);
+    auto answerSent = std::make_shared<qint64>(0);
     serveCalls(socket, [=](QTcpSocket *s, const CallHeader &call, XdrReader &args) {
         switch (call.procedure) {
             case vxi11::ProcCreateLink: {
@@ -202,7 +203,7 @@ void HostileServer::serveCore(QTcpSocket *socket, quint16 abortPort)
                 vxi11::DeviceReadParms parms;
                 if (!parms.decode(args))
                     return s->abort();
-                serveRead(s, call.xid, parms.requestSize, *answer, endless);
+                serveRead(s, call.xid, parms.requestSize, *answer, *answerSent);
                 answer->clear();
                 return;
             }
@@ -214,7 +215,7 @@ void HostileServer::serveCore(QTcpSocket *socket, quint16 abortPort)
 }
 
 void HostileServer::serveRead(QTcpSocket *socket, quint32 xid, quint32 requestSize,
-                              const QByteArray &answer, const QDeadlineTimer &endless)
+                              const QByteArray &answer, qint64 &answerSent)
 {
     vxi11::DeviceReadResp result;
     switch (m_scenario) {
@@ -231,9 +232,10 @@ void HostileServer::serveRead(QTcpSocket *socket, quint32 xid, quint32 requestSi
             result.reason = vxi11::ReasonEnd;
             return reply(socket, xid, result);
         case Scenario::EndlessAnswer: {
-            if (endless.hasExpired())
+            if (answerSent >= EndlessAnswerBytes)
                 return socket->abort();
             const QByteArray data(int(std::min<quint32>(requestSize, EndlessChunk)), 'x');
+            answerSent += data.size();
             result.data = viewOf(data);
             return reply(socket, xid, result);
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QThread>
@@ -16,8 +15,9 @@ class QTcpSocket;
 // (the answer to a command is the command itself and a line feed).
 //
 // It serves on a thread of its own, so a test may block in a VISA call while
-// it runs. Whatever it sends without end stops after EndlessBoundMs: the
-// connection is then closed.
+// it runs. Whatever it sends without end stops after EndlessBoundMs, and
+// device_read's endless answer after EndlessAnswerBytes, however slowly the
+// client reads: the connection is then closed.
 class HostileServer : public QObject
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
     };
 
     static constexpr int EndlessBoundMs = 30000;
+    // Four times what a client may take of one answer (VisaDevice's 256 MiB).
+    static constexpr qint64 EndlessAnswerBytes = qint64(1) << 30;
     static constexpr quint16 SocketPort = 5025;
 
     explicit HostileServer(Scenario scenario);
@@ -65,8 +67,9 @@ signals:
 private:
     // Everything below but announce() runs on the server's thread.
     void serveCore(QTcpSocket *socket, quint16 abortPort);
+    // answerSent: what the connection's endless answer has sent so far.
     void serveRead(QTcpSocket *socket, quint32 xid, quint32 requestSize, const QByteArray &answer,
-                   const QDeadlineTimer &endless);
+                   qint64 &answerSent);
     void serveSocket(QTcpSocket *socket);
     void answerLine(QTcpSocket *socket, const QByteArray &line);
     // Sends the first answer when released, every later one at once.
