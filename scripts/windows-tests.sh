@@ -20,7 +20,8 @@ build="$root/build-windows"
 # The environment inside the namespace: loopback up, a fresh prefix whose
 # wineserver starts there too (it owns the Windows programs' sockets), the
 # offscreen platform set in the prefix's environment (Wine hands no QT_*
-# variable on), the process host, then the command.
+# variable on), a Desktop that each test may move, the process host, then the
+# command.
 if [ "${1:-}" = --in-namespace ]; then
     shift
     ip link set lo up
@@ -34,6 +35,13 @@ if [ "${1:-}" = --in-namespace ]; then
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot --init >/dev/null 2>&1
     wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+    # Each test's own Desktop (tests/common/testdesktop.h): Wine expands the
+    # Desktop folder's value with the asking process's environment. Programs
+    # that set nothing keep the profile's Desktop.
+    wine reg add 'HKCU\Environment' /v TARVIK_TEST_DESKTOP /t REG_EXPAND_SZ \
+        /d '%USERPROFILE%\Desktop' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+        /v Desktop /t REG_EXPAND_SZ /d '%TARVIK_TEST_DESKTOP%' /f >/dev/null 2>&1
     allowed=()
     while IFS= read -r command; do
         allowed+=(--allow "$command")

@@ -1,11 +1,11 @@
 #include "app/checklogger.h"
+#include "tests/common/testdesktop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
@@ -45,11 +45,7 @@ private:
 void TestCheckLogger::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    // The Desktop folder follows HOME when no XDG user-dirs file names one.
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    QVERIFY(QDir().mkpath(desktop()));
-    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), desktop());
+    QVERIFY(useDesktopIn(m_home.path()));
     CheckLogger::instance();
 }
 
@@ -64,9 +60,16 @@ void TestCheckLogger::messageLine_data()
                                << "WARNING: :0 - \"text\" 5";
     QTest::newRow("windows path") << int(QtDebugMsg) << QByteArray("C:\\src\\visa\\device.cpp")
                                   << 42 << "DEBUG: device.cpp:42 - \"text\" 5";
+#ifdef Q_OS_WIN
+    // Windows reads both as separators.
+    QTest::newRow("forward slashes separate too")
+        << int(QtCriticalMsg) << QByteArray("/src/visa/device.cpp") << 7
+        << "CRITICAL: device.cpp:7 - \"text\" 5";
+#else
     QTest::newRow("forward slashes kept whole")
         << int(QtCriticalMsg) << QByteArray("/src/visa/device.cpp") << 7
         << "CRITICAL: /src/visa/device.cpp:7 - \"text\" 5";
+#endif
     QTest::newRow("info counts as debug")
         << int(QtInfoMsg) << QByteArray("a\\b%1.cpp") << 1 << "DEBUG: b%1.cpp:1 - \"text\" 5";
 }

@@ -8,6 +8,7 @@
 
 #include "app/checklogger.h"
 #include "tests/common/instrumenttestbed.h"
+#include "tests/common/testdesktop.h"
 #include "tests/wizard/wizarddriver.h"
 
 #include <QApplication>
@@ -75,9 +76,10 @@ int main(int argc, char *argv[])
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 5;
 
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    QDir(home.path()).mkpath(QStringLiteral("Desktop"));
+    if (!useDesktopIn(home.path())) {
+        std::fprintf(stderr, "the Desktop cannot be moved into %s\n", qPrintable(home.path()));
+        return 1;
+    }
     CheckLogger::instance();
     // The report shows every log line; the console would only slow the runs.
     qInstallMessageHandler(

@@ -1,8 +1,11 @@
 // The final pages entered as a run reaches them: where the report goes, what
 // the label says about it and the mail link it offers, with the Desktop in a
 // temporary home whose path holds characters that rich text must escape.
+// Linux shows the report's folder through Qt's handler of file URLs, which
+// the test takes over; on Windows the shell shows it, out of the test's sight.
 
 #include "app/checklogger.h"
+#include "tests/common/testdesktop.h"
 #include "tests/wizard/folderopener.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
@@ -15,6 +18,19 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr bool FolderShownThroughQt = false;
+// Windows refuses "<" and ">" in file names.
+const char HomeTemplate[] = "/tarvik&home-XXXXXX";
+#else
+constexpr bool FolderShownThroughQt = true;
+const char HomeTemplate[] = "/tarvik&<b>home-XXXXXX";
+#endif
+
+}  // namespace
 
 class TestPageFinish : public QObject
 {
@@ -60,15 +76,11 @@ void TestPageFinish::initTestCase()
 void TestPageFinish::init()
 {
     // Tests move TMPDIR; each one starts again from the machine's own.
-    m_home = std::make_unique<QTemporaryDir>(m_tempRoot + "/tarvik&<b>home-XXXXXX");
+    m_home = std::make_unique<QTemporaryDir>(m_tempRoot + HomeTemplate);
     m_temp = std::make_unique<QTemporaryDir>(m_tempRoot + "/tarvik-tmp-XXXXXX");
     QVERIFY(m_home->isValid() && m_temp->isValid());
-    // The Desktop folder follows HOME when no XDG user-dirs file names one.
-    qputenv("HOME", m_home->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home->path().toUtf8());
+    QVERIFY(useDesktopIn(m_home->path()));
     qputenv("TMPDIR", m_temp->path().toUtf8());
-    QVERIFY(QDir().mkpath(desktop()));
-    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), desktop());
 }
 
 QString TestPageFinish::shownText(const QLabel *label)
@@ -110,14 +122,14 @@ void TestPageFinish::reportAndLabel_data()
 {
     QTest::addColumn<QString>("onDesktop");  // "file", "dangling link" or "" for an empty Desktop
     QTest::addColumn<bool>("desktopExists");
-    QTest::addColumn<QString>("expected");  // relative to the home folder
+    QTest::addColumn<QString>("expected");  // relative to the test's home folder, or "~/"
     QTest::addColumn<bool>("onDesktopSentence");
 
     QTest::newRow("empty desktop") << "" << true << "Desktop/tarvik.rpt" << true;
     QTest::newRow("earlier report") << "file" << true << "Desktop/tarvik_1.rpt" << true;
     QTest::newRow("dangling link named like a report")
         << "dangling link" << true << "Desktop/tarvik_1.rpt" << true;
-    QTest::newRow("no desktop folder") << "" << false << "tarvik.rpt" << false;
+    QTest::newRow("no desktop folder") << "" << false << "~/tarvik.rpt" << false;
 }
 
 void TestPageFinish::reportAndLabel()
@@ -143,9 +155,13 @@ void TestPageFinish::reportAndLabel()
     CheckWizard wizard;
     enter(wizard, CheckWizard::FinishSendPage);
 
-    const QString path = m_home->path() + "/" + expected;
+    // The home folder: HOME on Linux, the user's profile on Windows.
+    const QString path = expected.startsWith("~/") ? QDir::homePath() + expected.mid(1)
+                                                   : m_home->path() + "/" + expected;
     QFile report(path);
     QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(path));
+    // A report in the profile outlives the test's own folders.
+    auto removeReport = qScopeGuard([&report] { report.remove(); });
     const QJsonObject content = QJsonDocument::fromJson(qUncompress(report.readAll())).object();
     QVERIFY(content.value("report").toString().contains("logged before the report page"));
 
@@ -158,11 +174,14 @@ void TestPageFinish::reportAndLabel()
     }
     const QList<Link> found = links(infoLabel(wizard));
     QCOMPARE(found.size(), 1);
-    QVERIFY(found[0].href.endsWith("&attachment=" + QUrl::toPercentEncoding(path)));
+    QVERIFY(found[0].href.endsWith("&attachment=" +
+                                   QUrl::toPercentEncoding(QDir::toNativeSeparators(path))));
 
-    // No file manager on the test's bus: the report's folder is opened instead.
-    QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened[0][0].toUrl(), QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    if (FolderShownThroughQt) {
+        // No file manager on the test's bus: the report's folder is opened instead.
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0][0].toUrl(), QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    }
 }
 
 void TestPageFinish::mailQuery_data()
@@ -207,10 +226,13 @@ void TestPageFinish::mailQuery()
     FolderOpener opener;
     enter(wizard, CheckWizard::FinishSendPage);
 
-    // Every byte of the path but the unreserved characters is encoded: "/"
-    // becomes %2F, and the home folder's "&" and "<" become %26 and %3C.
-    const QString attachment = QString(desktop() + "/tarvik.rpt")
+    // Every byte of the native path but the unreserved characters is encoded:
+    // the separators become %2F (Linux) or %5C and the drive's colon %3A
+    // (Windows), and the home folder's "&" and "<" become %26 and %3C.
+    const QString attachment = QDir::toNativeSeparators(desktop() + "/tarvik.rpt")
                                    .replace("/", "%2F")
+                                   .replace("\\", "%5C")
+                                   .replace(":", "%3A")
                                    .replace("&", "%26")
                                    .replace("<", "%3C")
                                    .replace(">", "%3E");
@@ -225,6 +247,9 @@ void TestPageFinish::mailQuery()
 
 void TestPageFinish::nowhereToWrite()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The home folder is the user's profile on Windows; no variable moves it");
+#endif
     // A missing home folder, and a temporary "folder" that is a file: nothing
     // can be created in either, even by root.
     const QString missing = m_temp->path() + "/missing";

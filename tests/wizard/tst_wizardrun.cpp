@@ -8,6 +8,7 @@
 #include "app/checklogger.h"
 #include "tests/common/instrumenttestbed.h"
 #include "tests/common/reportlog.h"
+#include "tests/common/testdesktop.h"
 #include "tests/wizard/wizarddriver.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
@@ -26,7 +27,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -278,11 +278,7 @@ void TestWizardRun::initTestCase()
 {
     QVERIFY(m_home.isValid());
     // The reports go to a Desktop of the test's own.
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
-    QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("Desktop")));
-    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-             m_home.filePath(QStringLiteral("Desktop")));
+    QVERIFY(useDesktopIn(m_home.path()));
     CheckLogger::instance();
     WizardDriver::keepUpdateCheckLocal();
     QVERIFY(m_bed.configure());

@@ -3,6 +3,7 @@
 // sent, and damaged files refused with a reason.
 
 #include "app/checklogger.h"
+#include "tests/common/testdesktop.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -72,9 +73,7 @@ TestReportReader::Run TestReportReader::run(const QStringList &arguments)
 void TestReportReader::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    QVERIFY(QDir().mkpath(m_home.path() + "/Desktop"));
+    QVERIFY(useDesktopIn(m_home.path()));
 
     m_screenshot = QImage(16, 9, QImage::Format_RGB32);
     for (int y = 0; y < m_screenshot.height(); ++y) {
