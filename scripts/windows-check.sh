@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Windows compile check: compiles every C++ source of tarvik_core and every
-# Windows-only source (*_win.cpp, which the Linux build leaves out) with the
-# mingw-w64 cross compiler in syntax-only mode, so _WIN32 takes the Windows
-# branches, against Debian's Qt headers. A Linux-only construct in shared code
+# Windows compile check: compiles every C++ source of tarvik_core and of the
+# LAN VISA library (visa32.dll's Winsock side), and every Windows-only source
+# (*_win.cpp, which the Linux build leaves out) with the mingw-w64 cross
+# compiler in syntax-only mode, so _WIN32 takes the Windows branches, against
+# Debian's Qt headers. A Linux-only construct in shared code
 # or a typo in Windows code fails it. It does not link, and Qt's headers keep
 # their Linux configuration (see the README for what it cannot cover).
 #
