@@ -234,6 +234,21 @@ std::ptrdiff_t send(Handle handle, const void *data, std::size_t size)
 std::ptrdiff_t recv(Handle handle, void *data, std::size_t size)
 {
 #ifdef _WIN32
+    // Under Wine, recv on a non-blocking socket has been seen to wait for
+    // minutes instead of failing with WSAEWOULDBLOCK, past every deadline of
+    // the caller. Asked first, recv only meets a socket that has something
+    // to give: data (the cheap question, while a transfer runs), or else its
+    // end or an error.
+    u_long waiting = 0;
+    if (::ioctlsocket(handle, FIONREAD, &waiting) != 0 || waiting == 0) {
+        WSAPOLLFD readable{};
+        readable.fd = handle;
+        readable.events = POLLIN;
+        if (::WSAPoll(&readable, 1, 0) == 0) {
+            ::WSASetLastError(WSAEWOULDBLOCK);
+            return -1;
+        }
+    }
     return ::recv(handle, static_cast<char *>(data), int(std::min<std::size_t>(size, INT_MAX)), 0);
 #else
     return ::recv(handle, data, size, 0);
