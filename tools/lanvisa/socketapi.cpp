@@ -36,23 +36,23 @@ static_assert(std::is_same<Handle, SOCKET>::value && InvalidHandle == INVALID_SO
 Error classify(int code)
 {
     switch (code) {
-    case 0:
-        return Error::None;
-    case WSAEWOULDBLOCK:
-        return Error::WouldBlock;
-    case WSAEINPROGRESS:
-        return Error::InProgress;
-    case WSAEINTR:
-        return Error::Interrupted;
-    case WSAECONNREFUSED:
-        return Error::Refused;
-    case WSAECONNRESET:
-    case WSAECONNABORTED:
-    case WSAENETRESET:
-    case WSAESHUTDOWN:
-        return Error::Reset;
-    default:
-        return Error::Other;
+        case 0:
+            return Error::None;
+        case WSAEWOULDBLOCK:
+            return Error::WouldBlock;
+        case WSAEINPROGRESS:
+            return Error::InProgress;
+        case WSAEINTR:
+            return Error::Interrupted;
+        case WSAECONNREFUSED:
+            return Error::Refused;
+        case WSAECONNRESET:
+        case WSAECONNABORTED:
+        case WSAENETRESET:
+        case WSAESHUTDOWN:
+            return Error::Reset;
+        default:
+            return Error::Other;
     }
 }
 
@@ -72,17 +72,17 @@ Error classify(int code)
         return Error::WouldBlock;
     }
     switch (code) {
-    case EINPROGRESS:
-        return Error::InProgress;
-    case EINTR:
-        return Error::Interrupted;
-    case ECONNREFUSED:
-        return Error::Refused;
-    case ECONNRESET:
-    case EPIPE:
-        return Error::Reset;
-    default:
-        return Error::Other;
+        case EINPROGRESS:
+            return Error::InProgress;
+        case EINTR:
+            return Error::Interrupted;
+        case ECONNREFUSED:
+            return Error::Refused;
+        case ECONNRESET:
+        case EPIPE:
+            return Error::Reset;
+        default:
+            return Error::Other;
     }
 }
 
@@ -213,8 +213,7 @@ Error pendingError(Handle handle)
 {
     int code = 0;
     socklen_t length = sizeof code;
-    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&code), &length) !=
-        0) {
+    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&code), &length) != 0) {
         return Error::Other;
     }
     return classify(code);
@@ -224,8 +223,8 @@ std::ptrdiff_t send(Handle handle, const void *data, std::size_t size)
 {
 #ifdef _WIN32
     // Windows has no SIGPIPE.
-    return ::send(handle, static_cast<const char *>(data), int(std::min<std::size_t>(size, INT_MAX)),
-                  0);
+    return ::send(handle, static_cast<const char *>(data),
+                  int(std::min<std::size_t>(size, INT_MAX)), 0);
 #else
     return ::send(handle, data, size, MSG_NOSIGNAL);
 #endif
@@ -268,7 +267,8 @@ int poll(PollEntry *entries, std::size_t count, int timeoutMs)
         if (entries[i].handle != InvalidHandle) {
             WSAPOLLFD p{};
             p.fd = entries[i].handle;
-            p.events = short((entries[i].readable ? POLLIN : 0) | (entries[i].writable ? POLLOUT : 0));
+            p.events =
+                short((entries[i].readable ? POLLIN : 0) | (entries[i].writable ? POLLOUT : 0));
             polled.push_back(p);
             index.push_back(i);
         }
@@ -291,9 +291,9 @@ int poll(PollEntry *entries, std::size_t count, int timeoutMs)
     pollfd *polled = count <= 4 ? fds : (more.resize(count), more.data());
     for (std::size_t i = 0; i < count; ++i) {
         entries[i].ready = false;
-        polled[i] = {entries[i].handle,
-                     short((entries[i].readable ? POLLIN : 0) | (entries[i].writable ? POLLOUT : 0)),
-                     0};
+        polled[i] = {
+            entries[i].handle,
+            short((entries[i].readable ? POLLIN : 0) | (entries[i].writable ? POLLOUT : 0)), 0};
     }
     const int n = ::poll(polled, nfds_t(count), timeoutMs);
     if (n > 0) {
