@@ -9,8 +9,9 @@
 // (WMI on Windows, sysfs/procfs and friends elsewhere).
 namespace HwInfoPlatform {
 
-// Class name -> (property name -> value text) for every pair asked; a class
-// is missing only when the platform's information service is unavailable.
+// Class name -> (property name -> value text) for every pair asked. Every
+// class and property is there, its value empty when the platform cannot tell
+// (also when its information service is unavailable).
 QVariantMap collect(const QVector<HwInfo::Query> &queries);
 
 // A stable 32-bit number of the system volume (drive C: on Windows, the root
