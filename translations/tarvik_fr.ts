@@ -392,6 +392,14 @@
         <source>An error occured when downloading update file!</source>
         <translation>Une erreur s&apos;est produite lors du téléchargement de la mise à jour&#xa0;!</translation>
     </message>
+    <message>
+        <source>The update was downloaded but could not be started: %1
+
+Please run %2 yourself, or ask your administrator to run it.</source>
+        <translation>La mise à jour a été téléchargée mais n&apos;a pas pu être lancée&#xa0;: %1
+
+Veuillez lancer %2 vous-même, ou demander à votre administrateur de le lancer.</translation>
+    </message>
 </context>
 <context>
     <name>PageVisa</name>

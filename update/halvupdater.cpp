@@ -1,5 +1,7 @@
 #include "update/halvupdater.h"
 
+#include "update/installerfile.h"
+
 #include "update/hwinfo.h"
 #include "update/payloadcipher.h"
 
@@ -419,27 +421,30 @@ void HalvUpdater::dataDownloadFinished()
 
 void HalvUpdater::finishDownload()
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (m_downloadFile->isOpen() && m_downloadFile->seek(0))
-        hash.addData(m_downloadFile);
-    qDebug() << "Download finished";
     const QString file = m_downloadFile->fileName();
-
-    const QString digest = QString::fromLatin1(hash.result().toHex());
-    const bool accepted = !m_verifySha1 || digest == m_requestedVersion.sha1.toLower();
-    // Executable only once it is known to be the installer the feed named.
-    if (accepted)
-        m_downloadFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
     delete m_downloadFile;
     m_downloadFile = nullptr;
+    qDebug() << "Download finished";
 
+    // Held from the digest check until the page has started the installer,
+    // which it does while downloadFinished is signalled.
+    const std::unique_ptr<QFile> installer = InstallerFile::openDenyingChanges(file);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (installer)
+        hash.addData(installer.get());
+    const QString digest = QString::fromLatin1(hash.result().toHex());
+    const bool accepted =
+        installer && (!m_verifySha1 || digest == m_requestedVersion.sha1.toLower());
     if (!accepted) {
-        qWarning() << "Wrong SHA1!";
+        if (installer)
+            qWarning() << "Wrong SHA1!";
         emit downloadError();
         setUpdateInProgress(false);
         return;
     }
+    // Executable only once it is known to be the installer the feed named.
+    QFile::setPermissions(file,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setUpdateInProgress(false);
     emit downloadFinished(file);
 }

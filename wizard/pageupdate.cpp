@@ -4,16 +4,17 @@
 #include "app/toolinfo.h"
 #include "update/halvupdater.h"
 #include "update/hwinfo.h"
+#include "update/installerfile.h"
 #include "wizard/checkwizard.h"
 
 #include <tarvikconfig.h>
 
 #include <QDebug>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProcess>
 #include <QTimer>
 
 PageUpdate::PageUpdate(CheckWizard *wizard) : CheckWizardPage(wizard), m_ui(new Ui::PageUpdate)
@@ -119,13 +120,27 @@ void PageUpdate::showDownloadSpeed()
 
 void PageUpdate::updaterDownloadFinished(QString file)
 {
-    if (!QProcess::startDetached(file, QStringList()))
+    QString reason;
+    if (!InstallerFile::start(file, &reason)) {
+        // The update stays mandatory; the user, or an administrator, can run
+        // the installer that is already there.
+        const QString path = QDir::toNativeSeparators(file);
+        qWarning() << "Failed to start the installer" << path << ":" << reason;
+        showUpdateMessage(tr("The update was downloaded but could not be started: %1\n\n"
+                             "Please run %2 yourself, or ask your administrator to run it.")
+                              .arg(reason, path));
         return;
+    }
     // The installer runs alone once the wizard, and with it the program, ends.
     QTimer::singleShot(10, wizard(), &QWidget::close);
 }
 
 void PageUpdate::updaterDownloadError()
+{
+    showUpdateMessage(tr("An error occured when downloading update file!"));
+}
+
+void PageUpdate::showUpdateMessage(const QString &text)
 {
     // Shown without blocking, so the updater's signals keep arriving in order;
     // the box is application modal all the same.
@@ -133,7 +148,7 @@ void PageUpdate::updaterDownloadError()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->setText(tr("Software Update"));
-    box->setInformativeText(tr("An error occured when downloading update file!"));
+    box->setInformativeText(text);
     box->setStandardButtons(QMessageBox::Ok);
     box->setIconPixmap(QPixmap(QStringLiteral(":/img/icons/warning.png")));
     box->show();

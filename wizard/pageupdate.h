@@ -37,6 +37,8 @@ private:
     void showStackPage(StackPage page);
     void updateInProgressChanged();
     void showDownloadSpeed();
+    // A warning box about the update, with the text below its title.
+    void showUpdateMessage(const QString &text);
 
     Ui::PageUpdate *m_ui;
     HalvUpdaterVersion m_offeredVersion;

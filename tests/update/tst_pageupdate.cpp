@@ -79,6 +79,7 @@ private slots:
     void outcome();
     void wrongDigestShowsErrorBoxAndButtonReturns();
     void installerStartedAndWizardClosed();
+    void installerThatCannotStartIsNamed();
 };
 
 void TestPageUpdate::initTestCase()
@@ -204,6 +205,52 @@ void TestPageUpdate::installerStartedAndWizardClosed()
     QCOMPARE(ran.readAll(), QByteArray("started\n"));
     QVERIFY(visibleMessageBox() == nullptr);
 #endif
+}
+
+// Bytes with the right digest that no system can run: the user is told where
+// the installer is and why it did not start, and the update stays required.
+void TestPageUpdate::installerThatCannotStartIsNamed()
+{
+    const QByteArray installer = "not a program\n";
+    TestUpdateServer server;
+    QVERIFY(server.writeFile(QStringLiteral("installer"), installer));
+    QVERIFY(server.start());
+    QVERIFY(server.writeFeed(QStringLiteral("1.15"), server.url(QStringLiteral("/installer")),
+                             sha1Of(installer)));
+
+    UpdatePageRun run(server.url(QStringLiteral("/feed.xml")));
+    QTRY_COMPARE_WITH_TIMEOUT(run.panel(), int(UpdateRequired), 20000);
+    auto *button = run.child<QCommandLinkButton>("buttonDownload");
+    button->click();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = visibleMessageBox()) != nullptr, 20000);
+    QCOMPARE(box->text(), QStringLiteral("Software Update"));
+
+    const QString text = box->informativeText();
+    const QRegularExpression named(
+        QStringLiteral("could not be started: (.+)\n\nPlease run (.+) yourself"));
+    const QRegularExpressionMatch match = named.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QVERIFY(!match.captured(1).trimmed().isEmpty());
+    const QString path = match.captured(2);
+    QVERIFY2(QDir::isAbsolutePath(path) && path == QDir::toNativeSeparators(path),
+             qPrintable(path));
+    QFile kept(QDir::fromNativeSeparators(path));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), installer);
+    kept.close();
+    // The debug stream quotes the path, doubling Windows' backslashes.
+    const QString quoted = QString(path).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    QVERIFY(CheckLogger::instance()->logText().contains(
+        QStringLiteral("Failed to start the installer \"%1\"").arg(quoted)));
+
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!visibleMessageBox());
+    QVERIFY(run.wizard.isVisible());
+    QVERIFY(button->isVisible());
+    QCOMPARE(run.panel(), int(UpdateRequired));
+    QVERIFY(!run.next()->isEnabled());
+    QVERIFY(kept.remove());
 }
 
 QTEST_MAIN(TestPageUpdate)
