@@ -2,15 +2,138 @@
 
 #include "update/hwinfoplatform.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDebug>
+#include <QMutex>
+#include <QPointer>
 #include <QStringList>
 
-HwInfo::HwInfo() : m_systemInfo(HwInfoPlatform::collect(queries())) {}
+#include <thread>
+
+namespace {
+
+std::unique_ptr<HwInfoPlatform::Collector> &firstInstanceCollector()
+{
+    static std::unique_ptr<HwInfoPlatform::Collector> collector;
+    return collector;
+}
+
+}  // namespace
+
+// Hands the worker's results to the HwInfo on the GUI thread, as long as it
+// exists: its destructor takes the receiver away under the same lock, and Qt
+// drops the calls already posted to it.
+struct HwInfo::Delivery
+{
+    QMutex mutex;
+    HwInfo *receiver = nullptr;
+
+    void post(std::function<void(HwInfo *)> step)
+    {
+        QMutexLocker lock(&mutex);
+        if (receiver)
+            QMetaObject::invokeMethod(
+                receiver, [info = receiver, step] { step(info); }, Qt::QueuedConnection);
+    }
+};
+
+HwInfo::HwInfo(std::unique_ptr<HwInfoPlatform::Collector> collector, int deadlineMs)
+    : m_delivery(std::make_shared<Delivery>())
+{
+    for (const Query &query : queries()) {
+        QVariantMap properties;
+        for (const QString &property : query.properties)
+            properties.insert(property, QString());
+        m_systemInfo.insert(query.className, properties);
+        m_classesMissing.append(query.className);
+    }
+    m_delivery->receiver = this;
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &HwInfo::deadlinePassed);
+    m_deadline.start(deadlineMs);
+
+    // Detached: a worker that the platform's service keeps waiting must not
+    // hold up the end of the program, which ends it too.
+    std::thread([delivery = m_delivery, collector = std::move(collector)]() mutable {
+        for (const Query &query : queries()) {
+            const QVariantMap properties = collector->collect(query);
+            delivery->post([className = query.className, properties](HwInfo *info) {
+                info->classCollected(className, properties);
+            });
+        }
+        collector.reset();
+        delivery->post([](HwInfo *info) { info->endCollection(); });
+    }).detach();
+}
+
+HwInfo::~HwInfo()
+{
+    QMutexLocker lock(&m_delivery->mutex);
+    m_delivery->receiver = nullptr;
+}
 
 HwInfo *HwInfo::instance()
 {
-    static HwInfo hwInfo;
-    return &hwInfo;
+    static QPointer<HwInfo> hwInfo;
+    if (!hwInfo) {
+        std::unique_ptr<HwInfoPlatform::Collector> collector = std::move(firstInstanceCollector());
+        hwInfo = new HwInfo(collector ? std::move(collector) : HwInfoPlatform::makeCollector());
+        // Goes with the application object, while its timer can still be stopped.
+        hwInfo->setParent(QCoreApplication::instance());
+    }
+    return hwInfo;
+}
+
+void HwInfo::collectFirstInstanceWith(std::unique_ptr<HwInfoPlatform::Collector> collector)
+{
+    firstInstanceCollector() = std::move(collector);
+}
+
+bool HwInfo::isCollected() const
+{
+    return m_collected;
+}
+
+void HwInfo::whenCollected(QObject *context, std::function<void()> function)
+{
+    if (m_collected) {
+        function();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &HwInfo::collectedChanged, context, [connection, function] {
+        QObject::disconnect(*connection);
+        function();
+    });
+}
+
+void HwInfo::classCollected(const QString &className, const QVariantMap &properties)
+{
+    // What arrives after the deadline stays out: the table was used as it was.
+    if (m_collected)
+        return;
+    QVariantMap table = m_systemInfo.value(className).toMap();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        it.value() = properties.value(it.key()).toString();
+    m_systemInfo.insert(className, table);
+    m_classesMissing.removeOne(className);
+}
+
+void HwInfo::endCollection()
+{
+    if (m_collected)
+        return;
+    m_collected = true;
+    m_deadline.stop();
+    emit collectedChanged();
+}
+
+void HwInfo::deadlinePassed()
+{
+    qWarning() << "Hardware information: no answer within" << m_deadline.interval()
+               << "ms, left empty:" << m_classesMissing.join(QStringLiteral(", "));
+    endCollection();
 }
 
 QVariantMap HwInfo::systemInfo() const

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <sys/statfs.h>
 
@@ -242,14 +243,24 @@ QString videoMode()
         .arg(quint64(1) << depth);
 }
 
+// What the window system knows, read on the GUI thread.
+struct ScreenFacts
+{
+    QSize pixels = screenPixels();
+    QString mode = videoMode();
+};
+
+// Everything else, read once on the collecting thread.
 struct Sources
 {
+    explicit Sources(const ScreenFacts &screenFacts) : screen(screenFacts) {}
+
     CpuInfo cpu = readCpuInfo();
     QHash<QString, QString> memInfo = readKeyValues(QStringLiteral("/proc/meminfo"), ':');
     QHash<QString, QString> osRelease = readOsRelease();
     QHash<QString, QString> battery = readBattery();
     QString gpu = videoController();
-    QSize screen = screenPixels();
+    ScreenFacts screen;
 };
 
 using Source = std::function<QString(const Sources &)>;
@@ -337,31 +348,41 @@ const QHash<QString, Source> &sourceTable()
         {QStringLiteral("Win32_VideoController/Caption"), [](const Sources &s) { return s.gpu; }},
         {QStringLiteral("Win32_VideoController/Name"), [](const Sources &s) { return s.gpu; }},
         {QStringLiteral("Win32_VideoController/VideoModeDescription"),
-         [](const Sources &) { return videoMode(); }},
+         [](const Sources &s) { return s.screen.mode; }},
         {QStringLiteral("Win32_VideoController/CurrentHorizontalResolution"),
-         [](const Sources &s) { return dimensionText(s.screen.width()); }},
+         [](const Sources &s) { return dimensionText(s.screen.pixels.width()); }},
         {QStringLiteral("Win32_VideoController/CurrentVerticalResolution"),
-         [](const Sources &s) { return dimensionText(s.screen.height()); }},
+         [](const Sources &s) { return dimensionText(s.screen.pixels.height()); }},
     };
     return table;
 }
 
-}  // namespace
-
-QVariantMap HwInfoPlatform::collect(const QVector<HwInfo::Query> &queries)
+class LinuxCollector : public HwInfoPlatform::Collector
 {
-    const Sources sources;
-    const QHash<QString, Source> &table = sourceTable();
-    QVariantMap info;
-    for (const HwInfo::Query &query : queries) {
+public:
+    QVariantMap collect(const HwInfo::Query &query) override
+    {
+        if (!m_sources)
+            m_sources = std::make_unique<const Sources>(m_screen);
+        const QHash<QString, Source> &table = sourceTable();
         QVariantMap properties;
         for (const QString &property : query.properties) {
             const Source source = table.value(query.className + QLatin1Char('/') + property);
-            properties.insert(property, source ? source(sources) : QString());
+            properties.insert(property, source ? source(*m_sources) : QString());
         }
-        info.insert(query.className, properties);
+        return properties;
     }
-    return info;
+
+private:
+    const ScreenFacts m_screen;
+    std::unique_ptr<const Sources> m_sources;
+};
+
+}  // namespace
+
+std::unique_ptr<HwInfoPlatform::Collector> HwInfoPlatform::makeCollector()
+{
+    return std::make_unique<LinuxCollector>();
 }
 
 quint32 HwInfoPlatform::systemVolumeSerial()

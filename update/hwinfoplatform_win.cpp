@@ -5,8 +5,12 @@
 #include <windows.h>
 #include <wbemidl.h>
 
-// Collects the table through WMI: one WQL query per (class, property) pair.
 namespace {
+
+// How long one object of a query may take to arrive; the collection's own
+// deadline ends the wait for the update check earlier, this one ends the
+// worker's.
+constexpr long NextObjectTimeoutMs = 30000;
 
 template <typename T>
 void release(T *&object)
@@ -16,99 +20,139 @@ void release(T *&object)
     object = nullptr;
 }
 
-// The property's value as text (numbers in decimal), trimmed; empty when the
-// query yields nothing. With several objects the last one's value is kept.
-QString queryValue(IWbemServices *services, const QString &className, const QString &property)
+// The property's value as text (numbers in decimal), trimmed; false when the
+// object has none.
+bool propertyText(IWbemClassObject *object, const QString &property, QString *value)
 {
-    const QString query = QStringLiteral("SELECT %1 FROM %2").arg(property, className);
-    BSTR language = SysAllocString(L"WQL");
-    BSTR queryText = SysAllocString(reinterpret_cast<const wchar_t *>(query.utf16()));
-    IEnumWbemClassObject *enumerator = nullptr;
-    const HRESULT result = services->ExecQuery(
-        language, queryText, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-        &enumerator);
-    SysFreeString(queryText);
-    SysFreeString(language);
-    if (FAILED(result)) {
-        qDebug() << "Failed to query WMI with : " << query;
-        return QString();
-    }
-
-    QString value;
-    const std::wstring propertyName = property.toStdWString();
-    IWbemClassObject *object = nullptr;
-    ULONG returned = 0;
-    while (enumerator->Next(WBEM_INFINITE, 1, &object, &returned) == WBEM_S_NO_ERROR && returned) {
-        VARIANT variant;
-        VariantInit(&variant);
-        if (SUCCEEDED(object->Get(propertyName.c_str(), 0, &variant, nullptr, nullptr)) &&
-            variant.vt != VT_EMPTY && variant.vt != VT_NULL) {
-            VARIANT text;
-            VariantInit(&text);
-            if (SUCCEEDED(VariantChangeTypeEx(&text, &variant, LOCALE_INVARIANT, 0, VT_BSTR))) {
-                // Through the 8-bit code page, as the server has always received it.
-                const QString wide =
-                    QString::fromWCharArray(text.bstrVal, SysStringLen(text.bstrVal));
-                value = QString::fromLocal8Bit(wide.toLocal8Bit()).trimmed();
-            }
-            VariantClear(&text);
+    bool present = false;
+    VARIANT variant;
+    VariantInit(&variant);
+    if (SUCCEEDED(object->Get(reinterpret_cast<const wchar_t *>(property.utf16()), 0, &variant,
+                              nullptr, nullptr)) &&
+        variant.vt != VT_EMPTY && variant.vt != VT_NULL) {
+        VARIANT text;
+        VariantInit(&text);
+        if (SUCCEEDED(VariantChangeTypeEx(&text, &variant, LOCALE_INVARIANT, 0, VT_BSTR))) {
+            // Through the 8-bit code page, as the server has always received it.
+            const QString wide = QString::fromWCharArray(text.bstrVal, SysStringLen(text.bstrVal));
+            *value = QString::fromLocal8Bit(wide.toLocal8Bit()).trimmed();
+            present = true;
         }
-        VariantClear(&variant);
-        release(object);
+        VariantClear(&text);
     }
-    release(enumerator);
-    return value;
+    VariantClear(&variant);
+    return present;
 }
 
-}  // namespace
-
-QVariantMap HwInfoPlatform::collect(const QVector<HwInfo::Query> &queries)
+// Collects through WMI, one query per class, on the thread that calls it:
+// COM is set up there in the multithreaded model on the first call (the GUI
+// thread's apartment is Qt's, single-threaded) and ended by the destructor,
+// on the same thread.
+class WmiCollector : public HwInfoPlatform::Collector
 {
-    QVariantMap info;
-    const HRESULT comResult = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(comResult))
-        qDebug() << "COM initialization failed";
-    // Fails routinely when the process has set its security already.
-    if (FAILED(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                    RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr)))
-        qDebug() << "Security initialization failed";
+public:
+    ~WmiCollector() override
+    {
+        release(m_services);
+        release(m_locator);
+        if (m_comInitialized)
+            CoUninitialize();
+    }
 
-    IWbemLocator *locator = nullptr;
-    IWbemServices *services = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                reinterpret_cast<void **>(&locator)))) {
-        qDebug() << "Instantiation of IWbemLocator failed";
-    } else {
+    QVariantMap collect(const HwInfo::Query &query) override
+    {
+        if (!m_connectTried)
+            connect();
+        QVariantMap properties;
+        for (const QString &property : query.properties)
+            properties.insert(property, QString());
+        if (m_services)
+            queryClass(query, &properties);
+        return properties;
+    }
+
+private:
+    void connect()
+    {
+        m_connectTried = true;
+        const HRESULT comResult = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        m_comInitialized = SUCCEEDED(comResult);
+        if (!m_comInitialized)
+            qDebug() << "COM initialization failed";
+        // Fails routinely when the process has set its security already.
+        if (FAILED(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                        RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr)))
+            qDebug() << "Security initialization failed";
+
+        if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWbemLocator, reinterpret_cast<void **>(&m_locator)))) {
+            qDebug() << "Instantiation of IWbemLocator failed";
+            m_locator = nullptr;
+            return;
+        }
         BSTR nameSpace = SysAllocString(L"ROOT\\CIMV2");
         const HRESULT connected =
-            locator->ConnectServer(nameSpace, nullptr, nullptr, nullptr,
-                                   WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, &services);
+            m_locator->ConnectServer(nameSpace, nullptr, nullptr, nullptr,
+                                     WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, &m_services);
         SysFreeString(nameSpace);
         if (FAILED(connected)) {
             qDebug() << "Couldn't connect to WMI service";
             // Not ours to release.
-            services = nullptr;
-        } else if (FAILED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                            RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE,
-                                            nullptr, EOAC_NONE))) {
+            m_services = nullptr;
+        } else if (FAILED(CoSetProxyBlanket(m_services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE,
+                                            nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                            RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
             qDebug() << "Failed to set security levels on proxy";
-            release(services);
+            release(m_services);
         }
     }
-    // Every field is there, empty when WMI cannot tell: the table and the
-    // machine ID keep their shape on a system without WMI.
-    for (const HwInfo::Query &query : queries) {
-        QVariantMap properties;
-        for (const QString &property : query.properties)
-            properties.insert(
-                property, services ? queryValue(services, query.className, property) : QString());
-        info.insert(query.className, properties);
+
+    // With several objects, the last one's value of each property is kept.
+    void queryClass(const HwInfo::Query &query, QVariantMap *properties)
+    {
+        const QString text = QStringLiteral("SELECT %1 FROM %2")
+                                 .arg(query.properties.join(QStringLiteral(", ")), query.className);
+        BSTR language = SysAllocString(L"WQL");
+        BSTR queryText = SysAllocString(reinterpret_cast<const wchar_t *>(text.utf16()));
+        IEnumWbemClassObject *enumerator = nullptr;
+        const HRESULT result = m_services->ExecQuery(
+            language, queryText, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+            &enumerator);
+        SysFreeString(queryText);
+        SysFreeString(language);
+        if (FAILED(result)) {
+            qDebug() << "Failed to query WMI with : " << text;
+            return;
+        }
+        IWbemClassObject *object = nullptr;
+        ULONG returned = 0;
+        HRESULT next;
+        while ((next = enumerator->Next(NextObjectTimeoutMs, 1, &object, &returned)) ==
+                   WBEM_S_NO_ERROR &&
+               returned) {
+            for (const QString &property : query.properties) {
+                QString value;
+                if (propertyText(object, property, &value))
+                    properties->insert(property, value);
+            }
+            release(object);
+        }
+        if (next == WBEM_S_TIMEDOUT)
+            qDebug() << "WMI did not answer within" << NextObjectTimeoutMs << "ms:" << text;
+        release(enumerator);
     }
-    release(services);
-    release(locator);
-    if (SUCCEEDED(comResult))
-        CoUninitialize();
-    return info;
+
+    bool m_connectTried = false;
+    bool m_comInitialized = false;
+    IWbemLocator *m_locator = nullptr;
+    IWbemServices *m_services = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<HwInfoPlatform::Collector> HwInfoPlatform::makeCollector()
+{
+    return std::make_unique<WmiCollector>();
 }
 
 quint32 HwInfoPlatform::systemVolumeSerial()

@@ -31,10 +31,13 @@ PageUpdate::PageUpdate(CheckWizard *wizard) : CheckWizardPage(wizard), m_ui(new 
     updater->setCurrentVersion(QString::fromLatin1(ToolInfo::Version));
     updater->setVerifySha1(true);
 
-    const HwInfo *hwInfo = HwInfo::instance();
-    qDebug().noquote() << QJsonDocument(QJsonObject::fromVariantMap(hwInfo->systemInfo()))
-                              .toJson(QJsonDocument::Indented);
-    qDebug() << "Machine ID:" << hwInfo->machineId();
+    // Starts the collection, which goes on while the first page shows.
+    HwInfo *hwInfo = HwInfo::instance();
+    hwInfo->whenCollected(this, [hwInfo] {
+        qDebug().noquote() << QJsonDocument(QJsonObject::fromVariantMap(hwInfo->systemInfo()))
+                                  .toJson(QJsonDocument::Indented);
+        qDebug() << "Machine ID:" << hwInfo->machineId();
+    });
 
     connect(updater, &HalvUpdater::checkFailed, this, &PageUpdate::updaterCheckFailed);
     connect(updater, &HalvUpdater::updateFound, this, &PageUpdate::updaterUpdateFound);
@@ -61,7 +64,10 @@ void PageUpdate::initializePage()
     showStackPage(CheckingPage);
     m_ui->label->setAnimation(QStringLiteral(":/img/loader2.gif"));
     m_ui->label->start();
-    HalvUpdater::instance()->checkUpdate(QVariantMap());
+    // The request carries the hardware information: "Please wait..." covers
+    // the rest of its collection too.
+    HwInfo::instance()->whenCollected(this,
+                                      [] { HalvUpdater::instance()->checkUpdate(QVariantMap()); });
 }
 
 bool PageUpdate::isComplete() const

@@ -1,3 +1,6 @@
+#include "hwinfotesting.h"
+
+#include "tests/common/logcapture.h"
 #include "update/hwinfo.h"
 
 #include <QFile>
@@ -10,12 +13,86 @@ class TestHwInfo : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void collectionEndsByCollectorOrDeadline_data();
+    void collectionEndsByCollectorOrDeadline();
+    void workerOutlivesItsTable();
     void machineIdOfEmptyValues();
     void machineIdComposition();
     void machineIdIsStable();
     void everyTableKeyIsPresent();
     void memoryFromTheKernel();
 };
+
+void TestHwInfo::initTestCase()
+{
+    QVERIFY(waitUntilHardwareCollected());
+}
+
+void TestHwInfo::collectionEndsByCollectorOrDeadline_data()
+{
+    QTest::addColumn<int>("classesAnswered");
+    QTest::addRow("every class") << HwInfo::queries().size();
+    QTest::addRow("three classes, then no answer") << 3;
+    QTest::addRow("no answer at all") << 0;
+}
+
+// The table is there at once, empty, and fills as the collector answers; a
+// collector that stops answering is given up at the deadline, which one line
+// tells, and what it answers later stays out of the table.
+void TestHwInfo::collectionEndsByCollectorOrDeadline()
+{
+    QFETCH(int, classesAnswered);
+    const int deadlineMs = 300;
+    const auto control = std::make_shared<FakeHwCollector::Control>();
+    LogCapture log;
+    HwInfo info(std::make_unique<FakeHwCollector>(classesAnswered, control), deadlineMs);
+    QVERIFY(!info.isCollected());
+    QCOMPARE(info.systemInfo().size(), HwInfo::queries().size());
+
+    QSignalSpy collected(&info, &HwInfo::collectedChanged);
+    QVERIFY(collected.wait(30000));
+    QVERIFY(info.isCollected());
+    const QVariantMap table = info.systemInfo();
+    QStringList missing;
+    for (int i = 0; i < HwInfo::queries().size(); ++i) {
+        const HwInfo::Query &query = HwInfo::queries().at(i);
+        if (i >= classesAnswered)
+            missing.append(query.className);
+        const QVariantMap properties = table.value(query.className).toMap();
+        QCOMPARE(properties.size(), query.properties.size());
+        for (const QString &property : query.properties)
+            QCOMPARE(properties.value(property).toString(),
+                     i < classesAnswered ? FakeHwCollector::valueOf(query.className, property)
+                                         : QString());
+    }
+    const QString deadlineLine =
+        QStringLiteral("Hardware information: no answer within %1 ms, left empty: \"%2\"")
+            .arg(deadlineMs)
+            .arg(missing.join(QStringLiteral(", ")));
+    QCOMPARE(log.lines().filter(QStringLiteral("Hardware information")),
+             missing.isEmpty() ? QStringList() : QStringList{deadlineLine});
+
+    control->open();
+    QVERIFY(control->destroyed.tryAcquire(1, 30000));
+    QCoreApplication::sendPostedEvents(&info);
+    QCOMPARE(info.systemInfo(), table);
+    QCOMPARE(collected.size(), 1);
+}
+
+// A table deleted while its worker waits: the worker's later answers go
+// nowhere.
+void TestHwInfo::workerOutlivesItsTable()
+{
+    const auto control = std::make_shared<FakeHwCollector::Control>();
+    {
+        HwInfo info(std::make_unique<FakeHwCollector>(1, control));
+        QVERIFY(!info.isCollected());
+    }
+    control->open();
+    QVERIFY(control->destroyed.tryAcquire(1, 30000));
+    QCoreApplication::sendPostedEvents();
+}
 
 void TestHwInfo::machineIdOfEmptyValues()
 {

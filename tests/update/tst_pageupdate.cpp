@@ -1,8 +1,10 @@
+#include "hwinfotesting.h"
 #include "testupdateserver.h"
 
 #include "app/checklogger.h"
 #include "discovery/qanimationlabel.h"
 #include "update/halvupdater.h"
+#include "update/hwinfo.h"
 #include "wizard/checkwizard.h"
 
 #include <tarvikconfig.h>
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QCommandLinkButton>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkProxy>
@@ -75,17 +79,65 @@ class TestPageUpdate : public QObject
 
 private slots:
     void initTestCase();
+    void pagesGoOnWhileHardwareIsCollected();
     void outcome_data();
     void outcome();
     void wrongDigestShowsErrorBoxAndButtonReturns();
     void installerStartedAndWizardClosed();
     void installerThatCannotStartIsNamed();
+
+private:
+    const std::shared_ptr<FakeHwCollector::Control> m_hwCollector =
+        std::make_shared<FakeHwCollector::Control>();
 };
 
 void TestPageUpdate::initTestCase()
 {
     CheckLogger::instance();
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    // The first wizard meets an information service that does not answer
+    // until the test lets it.
+    HwInfo::collectFirstInstanceWith(std::make_unique<FakeHwCollector>(0, m_hwCollector));
+}
+
+// The wizard opens, and the user reaches the update page, while the hardware
+// information is still being collected; "Please wait..." shows until it is,
+// and only then the check goes out, with the whole table.
+void TestPageUpdate::pagesGoOnWhileHardwareIsCollected()
+{
+    TestUpdateServer server;
+    QVERIFY(server.writeFeed(QStringLiteral("1.14"), QStringLiteral("u"), QStringLiteral("a")));
+    QVERIFY(server.start());
+    HalvUpdater::instance()->setFeedUrl(server.url(QStringLiteral("/feed.xml")));
+
+    QElapsedTimer shown;
+    shown.start();
+    CheckWizard wizard;
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    qInfo() << "First page shown after" << shown.elapsed() << "ms, the hardware not collected";
+    QCOMPARE(wizard.currentId(), int(CheckWizard::IntroPage));
+    HwInfo *hwInfo = HwInfo::instance();
+    QVERIFY(!hwInfo->isCollected());
+
+    wizard.button(QWizard::NextButton)->click();
+    QWizardPage *page = wizard.page(CheckWizard::UpdatePage);
+    auto *panels = page->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QCOMPARE(wizard.currentId(), int(CheckWizard::UpdatePage));
+    QCOMPARE(panels->currentIndex(), int(Checking));
+    QVERIFY(page->findChild<QAnimationLabel *>(QStringLiteral("label"))->isVisible());
+
+    m_hwCollector->open();
+    QTRY_COMPARE_WITH_TIMEOUT(panels->currentIndex(), int(UpToDate), 30000);
+    QVERIFY(hwInfo->isCollected());
+    const QList<QJsonObject> requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    // Filled by the collector unless a very busy machine let the deadline
+    // pass first; either way the request carries the table as it ended.
+    QCOMPARE(requests.first().value("hwinfo").toObject(),
+             QJsonObject::fromVariantMap(hwInfo->systemInfo()));
+    const QString log = CheckLogger::instance()->logText();
+    QVERIFY(log.contains(QStringLiteral("Machine ID: \"%1\"").arg(hwInfo->machineId())));
 }
 
 void TestPageUpdate::outcome_data()

@@ -1,3 +1,4 @@
+#include "hwinfotesting.h"
 #include "testupdateserver.h"
 
 #include "app/checklogger.h"
@@ -63,6 +64,8 @@ void TestUpdateCheck::initTestCase()
     HalvUpdater *updater = HalvUpdater::instance();
     updater->setProduct(QStringLiteral("TARVIK"), QString());
     updater->setCurrentVersion(QStringLiteral("1.14"));
+    // Requests are compared with the table as it was sent.
+    QVERIFY(waitUntilHardwareCollected());
 }
 
 void TestUpdateCheck::init()
