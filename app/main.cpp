@@ -11,6 +11,10 @@
 int main(int argc, char *argv[])
 {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    // The display's own factor: rounded, 150 % would draw the wizard at 200 %
+    // and push it off a laptop's screen. Set before the application exists.
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
     CheckLogger::instance();
 

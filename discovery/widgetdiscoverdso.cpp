@@ -101,7 +101,8 @@ bool serialsTellApart(const QList<QVariantHash> &records)
 }
 
 // The list keeps room for this many entries whole, however small the window
-// is made: a search on a lab's LAN finds several DSOs.
+// is made, unless the screen is too small for it: a search on a lab's LAN
+// finds several DSOs.
 constexpr int EntriesInView = 5;
 
 // The height of one entry (its icon or its line of text, with the style's
@@ -124,9 +125,7 @@ WidgetDiscoverDso::WidgetDiscoverDso(QWidget *parent, DnsSdLibrary *dnsSd)
     : QWidget(parent), m_ui(std::make_unique<Ui::WidgetDiscoverDso>()), m_dnsSd(dnsSd)
 {
     m_ui->setupUi(this);
-    QListWidget *list = m_ui->listWidget;
-    list->setMinimumHeight(EntriesInView * (entryHeight(list) + list->spacing()) + list->spacing() +
-                           2 * list->frameWidth());
+    giveUpListHeight(0);
     m_visaListingGuard.setSingleShot(true);
     connect(&m_visaListingGuard, &QTimer::timeout, this, [this] {
         qDebug() << "Discovery: the VISA listing did not finish within" << VisaListingTimeoutMs
@@ -140,6 +139,14 @@ WidgetDiscoverDso::~WidgetDiscoverDso()
     // Candidates whose session is still opening go when it ends.
     for (VisaDevice *device : findChildren<VisaDevice *>(QString(), Qt::FindDirectChildrenOnly))
         disposeVisaDevice(device);
+}
+
+void WidgetDiscoverDso::giveUpListHeight(int pixels)
+{
+    QListWidget *list = m_ui->listWidget;
+    const int step = entryHeight(list) + list->spacing();
+    const int entries = qBound(1, EntriesInView - (pixels + step - 1) / step, EntriesInView);
+    list->setMinimumHeight(entries * step + list->spacing() + 2 * list->frameWidth());
 }
 
 void WidgetDiscoverDso::setBusy(bool busy)

@@ -39,6 +39,11 @@ public:
 
     bool isBusy() const { return m_busy; }
 
+    // Lets the list keep fewer entries whole than five, one at least, so that
+    // its minimum height is at least this many pixels smaller (0: five
+    // again); the list scrolls through the rest.
+    void giveUpListHeight(int pixels);
+
 signals:
     // The record of the current entry, or an empty hash when there is none.
     void currentDsoSelected(const QVariantHash &dsoConfig);

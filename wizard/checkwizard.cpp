@@ -1,4 +1,5 @@
 #include "wizard/checkwizard.h"
+#include "wizard/checkwizardpage.h"
 
 #include "app/checklogger.h"
 #include "visa/devicedisposal.h"
@@ -17,11 +18,17 @@
 #include "wizard/pagevisa.h"
 #include "wizard/wizardstyle.h"
 
+#include <QScreen>
+
 namespace {
 // The window's first size. The DSO choice page shows five DSOs whole, their
 // addresses too, in every translation; a page that needs more makes the
-// window grow. With its frame it fits a 1024 x 768 screen above a task bar.
+// window grow, as far as the screen allows. With its frame it fits a
+// 1024 x 768 screen above a task bar.
 constexpr QSize DefaultSize(660, 540);
+// What the window's frame takes at least, counted where the window system
+// does not tell it yet: Windows 10's borders and title bar at 100 %.
+constexpr QSize LeastFrame(16, 39);
 }  // namespace
 
 CheckWizard::CheckWizard() : QWizard(nullptr)
@@ -48,6 +55,7 @@ CheckWizard::CheckWizard() : QWizard(nullptr)
     setOption(QWizard::NoCancelButtonOnLastPage);
     applySystemWizardStyle(this);
     resize(DefaultSize);
+    connect(this, &QWizard::currentIdChanged, this, &CheckWizard::fitToScreen);
 }
 
 CheckWizard::~CheckWizard()
@@ -119,4 +127,45 @@ void CheckWizard::createVisaDevice()
 VisaDevice *CheckWizard::visaDevice() const
 {
     return m_device.get();
+}
+
+void CheckWizard::fitInto(const QRect &area)
+{
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(LeastFrame);
+    const QSize room = area.size() - frame;
+    if (auto *page = qobject_cast<CheckWizardPage *>(currentPage())) {
+        page->giveUpHeight(0);
+        layOutCurrentPageAgain();
+        const int excess = minimumHeight() - room.height();
+        if (excess > 0) {
+            page->giveUpHeight(excess);
+            layOutCurrentPageAgain();
+        }
+    }
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
+
+    const QRect framed(frameGeometry().topLeft(), size() + frame);
+    if (!area.contains(framed)) {
+        const QPoint inside(qBound(area.left(), framed.left(), area.right() + 1 - framed.width()),
+                            qBound(area.top(), framed.top(), area.bottom() + 1 - framed.height()));
+        move(inside);
+    }
+}
+
+void CheckWizard::showEvent(QShowEvent *event)
+{
+    QWizard::showEvent(event);
+    fitToScreen();
+}
+
+void CheckWizard::fitToScreen()
+{
+    if (isVisible() && screen())
+        fitInto(screen()->availableGeometry());
+}
+
+void CheckWizard::layOutCurrentPageAgain()
+{
+    // Setting a format lays the current page out again, nothing else.
+    setTitleFormat(titleFormat());
 }

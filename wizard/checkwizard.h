@@ -62,7 +62,20 @@ public:
     // The session to the chosen DSO; null until the DSO choice was confirmed.
     VisaDevice *visaDevice() const;
 
+    // Fits the window, with its frame, into the area (a screen's room beside
+    // its task bar): the current page gives up what it can of its height, the
+    // window shrinks to the area and moves into it. Done on each show and page
+    // change with the window's own screen; callable with any area.
+    void fitInto(const QRect &area);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitToScreen();
+    // QWizard takes a page's minimum size only when it lays the page out.
+    void layOutCurrentPageAgain();
+
     QVariantHash m_dsoConfig;
     QByteArray m_setupData;
     bool m_reportRequired = false;

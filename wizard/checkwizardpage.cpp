@@ -10,3 +10,11 @@ CheckWizard *CheckWizardPage::checkWizard() const
         m_wizard = qobject_cast<CheckWizard *>(wizard());
     return m_wizard;
 }
+
+void CheckWizardPage::giveUpHeight(int) {}
+
+void CheckWizardPage::remeasure(QWidget *changed)
+{
+    for (QWidget *widget = changed; widget; widget = widget->parentWidget())
+        widget->updateGeometry();
+}

@@ -25,6 +25,8 @@ public:
     // Starts opening the chosen DSO's session without waiting for it.
     bool validatePage() override;
     int nextId() const override;
+    // The list of DSOs gives way: it scrolls.
+    void giveUpHeight(int pixels) override;
 
 private slots:
     // The record of the current entry, or an empty hash when there is none.

@@ -13,6 +13,8 @@ namespace {
 // The picture is shown reduced: first to this width, then to this height.
 constexpr int PictureWidth = 300;
 constexpr int PictureHeight = 200;
+// As small as the picture is shown, on a screen too small for the page.
+constexpr int SmallestPictureHeight = 60;
 // Up to this many times wider than high, or higher than wide, a screen takes
 // the two steps above. A stranger shape would end far wider than the page
 // (2000 x 100 becomes 4000 x 200) or pass through a huge image on the way
@@ -38,7 +40,9 @@ QPixmap reducedPicture(const QImage &picture)
 }  // namespace
 
 PageTestScreendump::PageTestScreendump(CheckWizard *wizard)
-    : CheckWizardPage(wizard), m_ui(std::make_unique<Ui::PageTestScreendump>())
+    : CheckWizardPage(wizard),
+      m_ui(std::make_unique<Ui::PageTestScreendump>()),
+      m_pictureRoom(PictureHeight)
 {
     m_ui->setupUi(this);
     setTitle(tr("Test DSO screenshot"));
@@ -53,7 +57,8 @@ void PageTestScreendump::initializePage()
     showTestPanel(m_ui->stackedWidget, m_ui->label, BusyPanel);
     verdict().reset();
     emit completeChanged();
-    m_ui->labelPicture->setPixmap(QPixmap());
+    m_picture = QPixmap();
+    showPicture();
     // The wizard may be closed before the DSO answers.
     QPointer<PageTestScreendump> page(this);
     checkWizard()->visaDevice()->queryScreenDump([page](bool success, const QImage &picture) {
@@ -67,10 +72,27 @@ void PageTestScreendump::screenDumped(bool success, const QImage &picture)
     if (!success || picture.isNull()) {
         showTestPanel(m_ui->stackedWidget, m_ui->label, FailurePanel);
     } else {
-        m_ui->labelPicture->setPixmap(reducedPicture(picture));
+        m_picture = reducedPicture(picture);
+        showPicture();
         showTestPanel(m_ui->stackedWidget, m_ui->label, ResultPanel);
     }
     emit completeChanged();
+}
+
+void PageTestScreendump::giveUpHeight(int pixels)
+{
+    m_pictureRoom = qMax(SmallestPictureHeight, PictureHeight - pixels);
+    m_ui->labelPicture->setMinimumHeight(m_pictureRoom);
+    showPicture();
+    remeasure(m_ui->labelPicture);
+}
+
+void PageTestScreendump::showPicture()
+{
+    m_ui->labelPicture->setPixmap(
+        m_picture.height() > m_pictureRoom
+            ? m_picture.scaledToHeight(m_pictureRoom, Qt::SmoothTransformation)
+            : m_picture);
 }
 
 TestVerdict PageTestScreendump::verdict() const

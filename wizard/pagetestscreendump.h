@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <QPixmap>
+
 #include <memory>
 
 namespace Ui {
@@ -27,14 +29,20 @@ public:
     bool isComplete() const override;
     bool validatePage() override;
     int nextId() const override;
+    // The picture gives way: it shows smaller.
+    void giveUpHeight(int pixels) override;
 
 private slots:
     void radioChanged();
 
 private:
     void screenDumped(bool success, const QImage &picture);
+    // The reduced picture, at most as high as the room it has.
+    void showPicture();
     TestVerdict verdict() const;
     bool requestFailed() const;
 
     std::unique_ptr<Ui::PageTestScreendump> m_ui;
+    QPixmap m_picture;
+    int m_pictureRoom;
 };

@@ -231,6 +231,9 @@ void TestTestPages::pictureIsReduced()
     QWizardPage *page = wizard->currentPage();
     QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(page), int(ResultPanel),
                               WizardDriver::RequestBoundMs);
+    // The test platform's screen (800 x 600) is too small for the page, whose
+    // picture then shows smaller; on a screen with room it has its full size.
+    wizard->fitInto(QRect(0, 0, 1920, 1040));
     QCOMPARE(
         page->findChild<QLabel *>(QStringLiteral("labelPicture"))->pixmap(Qt::ReturnByValue).size(),
         shown);

@@ -450,18 +450,22 @@ void TestWizardRun::oneAnswerNo()
         }
         QVERIFY2(found, "no block holds the setup");
     }
-    // The picture shown came from a block of the report.
+    // The picture shown came from a block of the report: reduced, and smaller
+    // still where the test platform's screen (800 x 600) has no room for it.
     if (!run.picture.isEmpty()) {
         bool found = false;
         for (const QFileInfo &block : blocks.entryInfoList(QDir::Files)) {
             QFile file(block.filePath());
             const QImage image =
                 file.open(QIODevice::ReadOnly) ? pictureOf(file.readAll()) : QImage();
-            found =
-                found || (!image.isNull() && QPixmap::fromImage(image)
-                                                     .scaledToWidth(300, Qt::FastTransformation)
-                                                     .scaledToHeight(200, Qt::FastTransformation)
-                                                     .size() == run.picture);
+            if (image.isNull())
+                continue;
+            const QPixmap reduced = QPixmap::fromImage(image)
+                                        .scaledToWidth(300, Qt::FastTransformation)
+                                        .scaledToHeight(200, Qt::FastTransformation);
+            found = found || reduced.size() == run.picture ||
+                    reduced.scaledToHeight(run.picture.height(), Qt::SmoothTransformation).size() ==
+                        run.picture;
         }
         QVERIFY2(found, "no block decodes to the picture shown");
     }

@@ -49,6 +49,50 @@ constexpr QSize WindowFrame(8, 36);
 // high.
 constexpr QSize WidestScreen(800, 200);
 
+// The screens and display scales that Windows proposes on common laptops and
+// monitors. The wizard lays itself out in logical pixels, the screen's pixels
+// divided by the scale; Windows 11's task bar takes 48 of them at any scale,
+// and Windows 10's frame 16 x 39 at 100 %.
+struct WindowsDisplay
+{
+    QSize pixels;
+    int percent;
+};
+const WindowsDisplay CommonDisplays[] = {
+    {{1366, 768}, 100},  {{1366, 768}, 125},  {{1920, 1080}, 100}, {{1920, 1080}, 125},
+    {{1920, 1080}, 150}, {{1920, 1080}, 175}, {{2560, 1440}, 150}, {{3840, 2160}, 200},
+};
+constexpr int TaskBarHeight = 48;
+constexpr QSize WindowsFrame(16, 39);
+
+QRect roomBesideTaskBar(const WindowsDisplay &display)
+{
+    const QSize logical = display.pixels * 100 / display.percent;
+    return QRect(0, 0, logical.width(), logical.height() - TaskBarHeight);
+}
+
+QString displayName(const WindowsDisplay &display)
+{
+    return QStringLiteral("%1x%2 at %3 %")
+        .arg(display.pixels.width())
+        .arg(display.pixels.height())
+        .arg(display.percent);
+}
+
+void addDemoDsos(QListWidget *list)
+{
+    for (const ListedDso &dso : DemoDsos)
+        list->addItem(new QListWidgetItem(QIcon(QLatin1String(dso.icon)), QLatin1String(dso.text)));
+}
+
+int entriesShownWhole(const QListWidget *list)
+{
+    int whole = 0;
+    for (int row = 0; row < list->count(); ++row)
+        whole += list->viewport()->rect().contains(list->visualItemRect(list->item(row))) ? 1 : 0;
+    return whole;
+}
+
 }  // namespace
 
 class TestWizardSize : public QObject
@@ -60,6 +104,8 @@ private slots:
     void choicePageShowsFiveDsosWhole();
     void everyPageFitsASmallScreen_data();
     void everyPageFitsASmallScreen();
+    void everyPageFitsCommonDisplays_data();
+    void everyPageFitsCommonDisplays();
 
 private:
     InstrumentTestBed m_bed;
@@ -86,8 +132,7 @@ void TestWizardSize::choicePageShowsFiveDsosWhole()
 
     auto *list = wizard.currentPage()->findChild<QListWidget *>(QStringLiteral("listWidget"));
     QVERIFY(list);
-    for (const ListedDso &dso : DemoDsos)
-        list->addItem(new QListWidgetItem(QIcon(QLatin1String(dso.icon)), QLatin1String(dso.text)));
+    addDemoDsos(list);
 
     const QRect viewport = list->viewport()->rect();
     QVERIFY2(list->sizeHintForColumn(0) <= viewport.width(),
@@ -134,6 +179,55 @@ void TestWizardSize::everyPageFitsASmallScreen()
     QVERIFY2(window.width() <= SmallScreen.width() && window.height() <= SmallScreen.height(),
              qPrintable(
                  QStringLiteral("%1x%2 with its frame").arg(window.width()).arg(window.height())));
+}
+
+void TestWizardSize::everyPageFitsCommonDisplays_data()
+{
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<int>("id");
+    for (const WindowsDisplay &display : CommonDisplays) {
+        for (int id = CheckWizard::IntroPage; id <= CheckWizard::UpdatePage; ++id)
+            QTest::addRow("%s, page %d", qPrintable(displayName(display)), id)
+                << roomBesideTaskBar(display) << id;
+    }
+}
+
+// Each page, fitted to a screen as Windows has it: with its frame it fits
+// beside the task bar; the DSO list shows five entries whole, or as many as
+// fit, and scrolls to the rest.
+void TestWizardSize::everyPageFitsCommonDisplays()
+{
+    QFETCH(QRect, room);
+    QFETCH(int, id);
+
+    auto wizard = TestPageWizard::wizardAt(id, QLatin1String(Address),
+                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    QVERIFY(wizard);
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    if (id == CheckWizard::TestScreendumpPage)
+        QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(wizard->currentPage()), int(ResultPanel),
+                                  WizardDriver::RequestBoundMs);
+    auto *list = wizard->currentPage()->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    if (list)
+        addDemoDsos(list);
+    wizard->fitInto(room);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QSize window = wizard->size() + WindowsFrame;
+    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2 with its frame in %3x%4")
+                            .arg(window.width())
+                            .arg(window.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    if (list) {
+        const int whole = entriesShownWhole(list);
+        const int entryStep =
+            list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top();
+        QVERIFY2(whole >= 1, "no entry shown whole");
+        QVERIFY2(whole >= EntriesShownWhole || window.height() + entryStep > room.height(),
+                 qPrintable(QStringLiteral("%1 entries whole with room for one more").arg(whole)));
+    }
 }
 
 QTEST_MAIN(TestWizardSize)
