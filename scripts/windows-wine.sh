@@ -15,6 +15,9 @@
 #   source file alone, as on Windows;
 # - the hardware information comes from WMI: the fields Wine fills and those
 #   it leaves empty are printed;
+# - at the display scales Windows proposes for common screens (LogPixels on
+#   an Xvfb screen of that size), the first page opens at the exact scale and
+#   within the screen;
 # - the uninstaller, silent, leaves no file, folder, shortcut or registry key.
 # The program runs in a network namespace of its own with loopback only: its
 # update check fails at once and it reaches nothing. It needs root or sudo for
@@ -25,7 +28,7 @@ build=$(cd "${1:-$root/build-windows}" && pwd)
 linux_build=${2:-$root/build}
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"$root/scripts/install-deps.sh" wine >/dev/null
+"$root/scripts/install-deps.sh" wine xdotool >/dev/null
 
 fail() {
     echo "windows-wine: FAILED: $*" >&2
@@ -104,13 +107,45 @@ grep -q 'DEBUG: runtimelibrary.cpp:[0-9]* - "Cannot load library visa32' "$work/
 echo "windows-wine: the VISA page says that no VISA is installed:"
 grep "visa32" "$work/page1.log" | sed 's/^/    /'
 
-# The table the update page logs: "Class": { "Property": "value", ... }.
-sed -n '/pageupdate.cpp:[0-9]* - {/,/^}/p' "$work/page0.log" >"$work/hwinfo"
-[ -s "$work/hwinfo" ] || { cat "$work/page0.log"; fail "no hardware information logged"; }
+# The table the update page logs once it is collected, before it checks:
+# "Class": { "Property": "value", ... }.
+sed -n '/pageupdate.cpp:[0-9]* - {/,/^}/p' "$work/page1.log" >"$work/hwinfo"
+[ -s "$work/hwinfo" ] || { cat "$work/page1.log"; fail "no hardware information logged"; }
 filled=$(grep -c '": "[^"]' "$work/hwinfo" || true)
 empty=$(grep '": ""' "$work/hwinfo" | sed 's/^ *"\([^"]*\)".*/\1/' | paste -sd ' ' || true)
 echo "windows-wine: WMI gave $filled hardware fields; empty under Wine: ${empty:-none}"
-grep -F "Machine ID" "$work/page0.log" | sed 's/^/    /'
+grep -F "Machine ID" "$work/page1.log" | sed 's/^/    /'
+
+# window_at_scale WIDTH HEIGHT PERCENT: the size of the first page's window,
+# frame included, in the screen's pixels, with Windows' display scale set as
+# its dots per inch; the program stays on its first page until it is ended.
+window_at_scale() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $(($3 * 96 / 100)) /f \
+        >/dev/null
+    wineserver -w
+    "${sudo_cmd[@]}" unshare --net xvfb-run -a -s "-screen 0 ${1}x${2}x24" env "WINEPREFIX=$WINEPREFIX" \
+        bash -c '"$@" >/dev/null 2>&1 &
+                 window=$(timeout 120 xdotool search --sync --onlyvisible --name "^Tarvik\$" | head -n 1)
+                 [ -n "$window" ] && xdotool getwindowgeometry --shell "$window"
+                 wineserver -k' _ "${wine_program[@]}" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | paste -sd x
+}
+# The scales Windows proposes for common screens.
+for setting in 1366x768@100 1366x768@125 1920x1080@100 1920x1080@125 1920x1080@150 \
+    1920x1080@175 2560x1440@150 3840x2160@200; do
+    screen=${setting%@*} percent=${setting#*@}
+    width=${screen%x*} height=${screen#*x}
+    window=$(window_at_scale "$width" "$height" "$percent")
+    [ -n "$window" ] || fail "no window at $setting"
+    window_width=${window%x*} window_height=${window#*x}
+    echo "windows-wine: $screen at $percent %: the first page opens ${window} pixels," \
+        "$((window_width * 100 / percent))x$((window_height * 100 / percent)) at the scale"
+    [ "$window_width" -le "$width" ] && [ "$window_height" -le "$height" ] \
+        || fail "the window is larger than the screen at $setting"
+    # Qt's rounding took 1.5 to 2 and drew the 660 x 540 wizard 1320 x 1080.
+    [ "$window_height" -le $((700 * percent / 100)) ] \
+        || fail "the window is drawn at more than $percent % at $setting"
+done
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
 
 echo "windows-wine: uninstalling"
 wine "$program_dir/uninstall.exe" /S
