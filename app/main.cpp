@@ -1,5 +1,6 @@
 #include "app/cancelatpage.h"
 #include "app/checklogger.h"
+#include "app/librarysearch.h"
 #include "app/translations.h"
 #include "discovery/dnssdlibrary.h"
 #include "wizard/checkwizard.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    restrictLibrarySearch();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication application(argc, argv);
     CheckLogger::instance();
