@@ -7,6 +7,9 @@
 # holds the Linux program, gives the start-up time beside Wine's.
 # - the installer, silent (/S), installs the program, its Start-menu entry and
 #   its uninstaller;
+# - the installer and the installed tarvik.exe carry the program's icon and a
+#   version resource (product, maker, description, the build's version) as
+#   Explorer shows them;
 # - the installed tarvik.exe starts on Qt's windows platform (on a virtual X
 #   display, Xvfb), shows its first page and cancels with exit code 0
 #   (TARVIK_CANCEL_AT_PAGE);
@@ -63,6 +66,15 @@ find "$drive_c" -type f | sort >"$work/files-installed"
 [ -f "$program_dir/uninstall.exe" ] || fail "no uninstaller"
 [ -f "$start_menu/Tarvik.lnk" ] || fail "no Start-menu entry"
 wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 || fail "no uninstall entry in the registry"
+
+version=$(basename "$installer" -win64.exe)
+version=${version#tarvik-}
+for program in "$installer" "$program_dir/tarvik.exe"; do
+    python3 "$root/scripts/windows-resources.py" "$program" --expect-version "$version" >"$work/resources" \
+        || { cat "$work/resources"; fail "$(basename "$program") lacks its icon or version resource"; }
+    echo "windows-wine: $(basename "$program") carries its icon and version resource:"
+    grep -E '^(FileDescription|FileVersion|icon group)' "$work/resources" | sed 's/^/    /'
+done
 
 # run_wizard PAGE LOG COMMAND...: runs the program on a virtual display,
 # without a network, until it cancels at page PAGE; prints the seconds it
