@@ -1,5 +1,6 @@
 #include "app/cancelatpage.h"
 #include "app/checklogger.h"
+#include "app/librarysearch.h"
 #include "app/translations.h"
 #include "discovery/dnssdlibrary.h"
 #include "wizard/checkwizard.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    restrictLibrarySearch();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     // The display's own factor: rounded, 150 % would draw the wizard at 200 %
     // and push it off a laptop's screen. Set before the application exists.

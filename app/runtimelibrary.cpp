@@ -1,7 +1,14 @@
 #include "app/runtimelibrary.h"
 
-RuntimeLibrary::RuntimeLibrary(const QString &libraryName, const QString &fallbackName)
-    : m_libraryName(libraryName), m_fallbackName(fallbackName)
+#include "app/librarysearch.h"
+#include "app/peheader.h"
+
+#include <QDir>
+#include <QFile>
+
+RuntimeLibrary::RuntimeLibrary(const QString &purpose, const QString &libraryName,
+                               const QString &fallbackName)
+    : m_purpose(purpose), m_libraryName(libraryName), m_fallbackName(fallbackName)
 {
 }
 
@@ -25,6 +32,13 @@ bool RuntimeLibrary::load()
         qDebug() << "Library" << m_libraryName << "is not available, using" << m_fallbackName;
     }
     m_loaded = true;
+    // Support needs the file itself: the loader may have taken it from any
+    // folder it searched.
+    const QString path = loadedLibraryPath(m_library->fileName());
+    qDebug().noquote() << QString::fromLatin1(LoadedFromLine)
+                              .arg(m_fallbackServes ? m_fallbackName : m_libraryName,
+                                   QDir::toNativeSeparators(path.isEmpty() ? m_library->fileName()
+                                                                           : path));
     resolveFunctions();
     return true;
 }
@@ -47,7 +61,27 @@ bool RuntimeLibrary::loadFile(const QString &fileName)
     m_library->setFileName(fileName);
     if (!m_library->load()) {
         qDebug() << m_library->errorString();
+        warnOfOtherMachines(fileName);
         return false;
     }
     return true;
+}
+
+// The loader's error for a library built for another machine reads like any
+// other bad file ("not a valid Win32 application"), so a 32-bit VISA that a
+// 64-bit program finds is named as such.
+void RuntimeLibrary::warnOfOtherMachines(const QString &fileName) const
+{
+    for (const QString &candidate : libraryFilesNamed(fileName)) {
+        QFile file(candidate);
+        quint16 machine = 0;
+        if (!file.open(QIODevice::ReadOnly) || !PeHeader::readMachine(file, &machine) ||
+            machine == PeHeader::ProgramMachine)
+            continue;
+        qWarning().noquote()
+            << QStringLiteral(
+                   "%1 is a %2 library, but this program is %3: it needs a %3 %4 library")
+                   .arg(QDir::toNativeSeparators(candidate), PeHeader::machineName(machine),
+                        PeHeader::machineName(PeHeader::ProgramMachine), m_purpose);
+    }
 }

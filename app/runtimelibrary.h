@@ -17,14 +17,22 @@
 class RuntimeLibrary
 {
 public:
-    explicit RuntimeLibrary(const QString &libraryName, const QString &fallbackName = QString());
+    // The line that names the file which serves: the library's name as given,
+    // then the file's full path.
+    static constexpr char LoadedFromLine[] = "Library \"%1\" loaded from %2";
+
+    // purpose says what the library is, for the log ("VISA").
+    RuntimeLibrary(const QString &purpose, const QString &libraryName,
+                   const QString &fallbackName = QString());
     virtual ~RuntimeLibrary();
     RuntimeLibrary(const RuntimeLibrary &) = delete;
     RuntimeLibrary &operator=(const RuntimeLibrary &) = delete;
 
     // True once the library, or else its fallback, is loaded. The first
-    // success resolves the entry points; later calls answer at once and log
-    // nothing. Each failed attempt logs the loader's error and is tried again
+    // success logs the full path of the file that serves and resolves the
+    // entry points; later calls answer at once and log nothing. Each failed
+    // attempt logs the loader's error, and a warning for each file of that
+    // name built for another machine than this program, and is tried again
     // on the next call; a fallback that serves is logged.
     bool load();
 
@@ -89,7 +97,9 @@ protected:
 
 private:
     bool loadFile(const QString &fileName);
+    void warnOfOtherMachines(const QString &fileName) const;
 
+    QString m_purpose;
     QString m_libraryName;
     QString m_fallbackName;
     // Created on the first load(); deleting it at exit leaves the library

@@ -40,5 +40,16 @@ if(NOT TARVIK_PAYLOAD_KEY MATCHES "^0x[0-9A-Fa-f]+$")
     message(FATAL_ERROR "TARVIK_PAYLOAD_KEY must be a hexadecimal number such as 0x0123456789ABCDEF")
 endif()
 
+# The project's version as Windows' version resources hold it, four numbers
+# (the missing ones 0): the program's (app/tarvik.rc.in) and the installer's.
+set(TARVIK_WINDOWS_VERSION_NUMBERS)
+foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+        list(APPEND TARVIK_WINDOWS_VERSION_NUMBERS 0)
+    else()
+        list(APPEND TARVIK_WINDOWS_VERSION_NUMBERS ${PROJECT_VERSION_${part}})
+    endif()
+endforeach()
+
 set(TARVIK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tarvikconfig.h.in ${TARVIK_GENERATED_DIR}/tarvikconfig.h @ONLY)

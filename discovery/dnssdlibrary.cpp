@@ -10,7 +10,8 @@ DnsSdLibrary *DnsSdLibrary::instance()
     return &library;
 }
 
-DnsSdLibrary::DnsSdLibrary(const QString &libraryName) : RuntimeLibrary(libraryName)
+DnsSdLibrary::DnsSdLibrary(const QString &libraryName)
+    : RuntimeLibrary(QStringLiteral("DNS-SD"), libraryName)
 {
 #ifdef Q_OS_LINUX
     // Avahi's compatibility library prints a warning for developers on the

@@ -9,7 +9,9 @@ Debian's python3-pil and fonts-dejavu-core) after changing a drawing.
     scripts/make-artwork.py [output-dir]    (default: resources/img)
 """
 
+import io
 import math
+import struct
 import sys
 from pathlib import Path
 
@@ -23,6 +25,9 @@ SCALE = 4
 
 ICON_SIZE = 64
 LOGO_SIZE = 96
+# The program's icon for Windows (tarvik.ico): the sizes Explorer, the task bar
+# and the Start menu ask for at the usual display scales.
+PROGRAM_ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
 LOADER_SIZE = 32
 LOADER_FRAMES = 12
 
@@ -218,6 +223,25 @@ def loader_frames(size, count):
     return frames
 
 
+def save_ico(images, path):
+    """Saves images as a Windows icon whose entries are PNG files (Vista and later):
+    the icon directory, one entry per image, then the PNG bytes."""
+    pngs = []
+    for image in images:
+        data = io.BytesIO()
+        image.save(data, "PNG", optimize=True)
+        pngs.append(data.getvalue())
+    header = struct.pack("<HHH", 0, 1, len(images))
+    entries = b""
+    offset = len(header) + 16 * len(images)
+    for image, png in zip(images, pngs):
+        width, height = image.size
+        # 0 stands for 256 in the one-byte size fields.
+        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+    path.write_bytes(header + entries + b"".join(pngs))
+
+
 def save_gif(frames, path):
     """Saves frames as a looping GIF with a transparent background."""
     paletted = []
@@ -250,6 +274,8 @@ def main():
         draw(ICON_SIZE).save(out / "icons" / name, optimize=True)
 
     icon_dso_grey(LOGO_SIZE).save(out / "icon_dso_grey.png", optimize=True)
+    # The program's icon: the grey DSO, as the Linux package's icon.
+    save_ico([icon_dso_grey(size) for size in PROGRAM_ICON_SIZES], out / "tarvik.ico")
     for name, text, colour in VENDOR_LOGOS:
         vendor_logo(LOGO_SIZE, text, colour).save(out / name, optimize=True)
 

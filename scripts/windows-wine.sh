@@ -7,6 +7,9 @@
 # holds the Linux program, gives the start-up time beside Wine's.
 # - the installer, silent (/S), installs the program, its Start-menu entry and
 #   its uninstaller;
+# - the installer and the installed tarvik.exe carry the program's icon and a
+#   version resource (product, maker, description, the build's version) as
+#   Explorer shows them;
 # - the installed tarvik.exe starts on Qt's windows platform (on a virtual X
 #   display, Xvfb), shows its first page and cancels with exit code 0
 #   (TARVIK_CANCEL_AT_PAGE);
@@ -26,64 +29,28 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-windows}" && pwd)
 linux_build=${2:-$root/build}
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+script=windows-wine
 "$root/scripts/install-deps.sh" wine xdotool >/dev/null
+# shellcheck source=scripts/wine-helpers.sh
+. "$root/scripts/wine-helpers.sh"
 
-fail() {
-    echo "windows-wine: FAILED: $*" >&2
-    exit 1
-}
-
-installers=("$build"/tarvik-*-win64.exe)
-[ -f "${installers[0]}" ] || fail "no installer in $build (scripts/windows-build.sh makes it)"
-installer=${installers[0]}
-
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-# No Mono or Gecko installer dialog in the new prefix: the program needs
-# neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-echo "windows-wine: $(wine --version), a fresh prefix"
-wine wineboot --init >/dev/null 2>&1
-wineserver -w
-drive_c="$WINEPREFIX/drive_c"
-program_dir="$drive_c/Program Files/HALVERN/Tarvik"
+install_in_fresh_prefix
+find "$drive_c" -type f | sort >"$work/files-installed"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvik"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvik'
-
-echo "windows-wine: installing $(basename "$installer") ($(du -k "$installer" | cut -f1) KiB)"
-wine "$installer" /S
-wineserver -w
-find "$drive_c" -type f | sort >"$work/files-installed"
-[ -f "$program_dir/tarvik.exe" ] || fail "tarvik.exe is not installed in $program_dir"
 [ -f "$program_dir/uninstall.exe" ] || fail "no uninstaller"
 [ -f "$start_menu/Tarvik.lnk" ] || fail "no Start-menu entry"
 wine reg query "$uninstall_key" /v DisplayVersion >/dev/null 2>&1 || fail "no uninstall entry in the registry"
 
-# run_wizard PAGE LOG COMMAND...: runs the program on a virtual display,
-# without a network, until it cancels at page PAGE; prints the seconds it
-# took. (Wine does not hand QT_* variables on to Windows programs: the
-# program uses Qt's windows platform as on Windows.)
-run_wizard() {
-    local page=$1 log=$2
-    shift 2
-    local started status=0
-    started=$(date +%s.%N)
-    (cd "$work" && "${sudo_cmd[@]}" unshare --net xvfb-run -a -s "-screen 0 1024x768x24" \
-        env TARVIK_CANCEL_AT_PAGE="$page" timeout 120 "$@") >"$log" 2>&1 || status=$?
-    [ "$status" -eq 0 ] || { cat "$log"; fail "$* exited with $status at page $page"; }
-    grep -q "Page $page reached, cancelling" "$log" || { cat "$log"; fail "page $page not reached"; }
-    awk -v started="$started" -v ended="$(date +%s.%N)" 'BEGIN { printf "%.2f", ended - started }'
-}
+version=$(basename "$installer" -win64.exe)
+version=${version#tarvik-}
+for program in "$installer" "$program_dir/tarvik.exe"; do
+    python3 "$root/scripts/windows-resources.py" "$program" --expect-version "$version" >"$work/resources" \
+        || { cat "$work/resources"; fail "$(basename "$program") lacks its icon or version resource"; }
+    echo "windows-wine: $(basename "$program") carries its icon and version resource:"
+    grep -E '^(FileDescription|FileVersion|icon group)' "$work/resources" | sed 's/^/    /'
+done
 
-wine_program=(wine 'C:\Program Files\HALVERN\Tarvik\tarvik.exe')
 wine_start=$(run_wizard 0 "$work/page0.log" env "WINEPREFIX=$WINEPREFIX" "${wine_program[@]}")
 echo "windows-wine: the installed program started, showed its first page and cancelled in ${wine_start} s"
 if [ -x "$linux_build/app/tarvik" ]; then

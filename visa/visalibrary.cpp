@@ -28,7 +28,7 @@ VisaLibrary *VisaLibrary::instance()
 }
 
 VisaLibrary::VisaLibrary(const QString &libraryName, const QString &bundledName)
-    : RuntimeLibrary(libraryName, bundledName)
+    : RuntimeLibrary(QStringLiteral("VISA"), libraryName, bundledName)
 {
 }
 

@@ -1,5 +1,6 @@
 ; Tarvik's installer for 64-bit Windows, packed by makensis from the staged
-; program (packaging/windows/CMakeLists.txt defines VERSION, FILES, OUTFILE).
+; program (packaging/windows/CMakeLists.txt defines VERSION, VERSION_NUMBERS,
+; ICON, FILES, OUTFILE).
 ; Installs for all users, adds a Start-menu entry and an uninstaller that
 ; removes exactly what was installed. /S installs and uninstalls silently.
 Target amd64-unicode
@@ -11,6 +12,17 @@ Target amd64-unicode
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
+; The program's icon and a version resource as the program's, for Explorer
+; and the elevation prompt.
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+VIProductVersion "${VERSION_NUMBERS}"
+VIFileVersion "${VERSION_NUMBERS}"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "CompanyName" "${MAKER}"
+VIAddVersionKey "FileDescription" "${PRODUCT} installer"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
 InstallDir "$PROGRAMFILES64\${MAKER}\Tarvik"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin

@@ -1,5 +1,6 @@
 #include "discovery/dnssdlibrary.h"
 #include "tests/common/logcapture.h"
+#include "tests/common/servedlibrary.h"
 
 #include <tarvikconfig.h>
 
@@ -92,6 +93,22 @@ void setResultOf(const QString &libraryPath, std::intptr_t result)
 
 const QString notRunning = QString::number(kDNSServiceErr_ServiceNotRunning);
 
+// The file mapped into this process whose name starts with the given one, as
+// the kernel lists it: canonical, whatever path the loader took it by.
+QString mappedFile(const QString &fileNameStart)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int path = line.indexOf('/');
+        if (path >= 0 &&
+            QFileInfo(QString::fromLocal8Bit(line.mid(path))).fileName().startsWith(fileNameStart))
+            return QString::fromLocal8Bit(line.mid(path));
+    }
+    return QString();
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(DnsSdCall)
@@ -111,20 +128,25 @@ private slots:
 };
 
 // The configured name is the runtime library's soname: it must load without
-// a development package, and its TXT record helpers must work through the
-// wrappers (they stay inside the process: no daemon, no network).
+// a development package, the log must name the file the loader found for it,
+// and its TXT record helpers must work through the wrappers (they stay inside
+// the process: no daemon, no network).
 void TestDnsSdLibrary::instanceLoadsTheInstalledLibrary()
 {
     DnsSdLibrary *library = DnsSdLibrary::instance();
     QCOMPARE(DnsSdLibrary::instance(), library);
     LogCapture log;
-    QVERIFY2(library->load(), TarvikConfig::DnsSdLibraryName);
+    const QString name = QString::fromUtf8(TarvikConfig::DnsSdLibraryName);
+    QVERIFY2(library->load(), qPrintable(name));
+    const QString served = servedLibraryFile(log.lines(), name);
+    QVERIFY2(!served.isEmpty(), qPrintable(log.lines().join('\n')));
+    QCOMPARE(served, QFileInfo(mappedFile(name)).canonicalFilePath());
     // Whatever an older library lacks, the functions discovery calls are there.
     for (const char *used :
          {"DNSServiceRefSockFD", "DNSServiceProcessResult", "DNSServiceRefDeallocate",
           "DNSServiceBrowse", "DNSServiceResolve", "DNSServiceQueryRecord"})
         QVERIFY(!log.lines().contains(QString("Unable to resolve function %1").arg(used)));
-    for (const QString &line : log.lines())
+    for (const QString &line : log.lines().mid(1))
         QVERIFY2(line.startsWith("Unable to resolve function "), qPrintable(line));
 
     TXTRecordRef txt;
@@ -159,7 +181,10 @@ void TestDnsSdLibrary::secondLoadAnswersAtOnce()
     {
         LogCapture log;
         QVERIFY(library.load());
-        QCOMPARE(log.lines(), QStringList{"Unable to resolve function TXTRecordGetItemAtIndex"});
+        QCOMPARE(servedLibraryFile(log.lines(), FAKEDNSSD_WITHOUT_TXTRECORDGETITEMATINDEX),
+                 QFileInfo(FAKEDNSSD_WITHOUT_TXTRECORDGETITEMATINDEX).canonicalFilePath());
+        QCOMPARE(log.lines().mid(1),
+                 QStringList{"Unable to resolve function TXTRecordGetItemAtIndex"});
     }
     {
         LogCapture log;

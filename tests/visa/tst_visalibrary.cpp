@@ -1,4 +1,7 @@
+#include "app/peheader.h"
 #include "tests/common/logcapture.h"
+#include "tests/common/madepeheader.h"
+#include "tests/common/servedlibrary.h"
 #include "visa/visalibrary.h"
 
 #include <QDir>
@@ -36,6 +39,11 @@ ViStatus VISA_CALL exceptionHandler(ViSession, ViEventType, ViEvent, ViAddr)
     return VI_SUCCESS;
 }
 
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
 QString address(const void *pointer)
 {
     return QString::number(reinterpret_cast<quintptr>(pointer));
@@ -70,6 +78,8 @@ private slots:
     void missingFunctionIsReportedAndFails();
     void bundledLibraryServesOnlyWithoutVendor_data();
     void bundledLibraryServesOnlyWithoutVendor();
+    void libraryForAnotherMachineIsNamed_data();
+    void libraryForAnotherMachineIsNamed();
     void wrappersPassThrough_data();
     void wrappersPassThrough();
     void unresolvedWrapperFails_data();
@@ -101,7 +111,8 @@ void TestVisaLibrary::missingLibraryBecomesLoadable()
     QVERIFY(QFile::copy(FAKEVISA_FULL, path));
     LogCapture log;
     QVERIFY(library.load());
-    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(log.lines().size(), 1);
+    QCOMPARE(servedLibraryFile(log.lines(), path), canonical(path));
     setStatusOf(path, VI_SUCCESS);
     QCOMPARE(library.viClear(5), VI_SUCCESS);
     QCOMPARE(lastCallOf(path), "viClear 5");
@@ -113,7 +124,9 @@ void TestVisaLibrary::secondLoadAnswersAtOnce()
     {
         LogCapture log;
         QVERIFY(library.load());
-        QCOMPARE(log.lines(), QStringList{"Unable to resolve function viReadSTB"});
+        QCOMPARE(servedLibraryFile(log.lines(), FAKEVISA_WITHOUT_VIREADSTB),
+                 canonical(FAKEVISA_WITHOUT_VIREADSTB));
+        QCOMPARE(log.lines().mid(1), QStringList{"Unable to resolve function viReadSTB"});
     }
     LogCapture log;
     QVERIFY(library.load());
@@ -168,7 +181,8 @@ void TestVisaLibrary::bundledLibraryServesOnlyWithoutVendor()
     if (vendorInstalled) {
         QCOMPARE(library.loadedFileName(), vendor);
         QVERIFY(!library.fallbackServes());
-        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(log.lines().size(), 1);
+        QCOMPARE(servedLibraryFile(log.lines(), vendor), canonical(vendor));
         return;
     }
     // Each failed attempt names its file; a bundled library that serves says so.
@@ -184,10 +198,50 @@ void TestVisaLibrary::bundledLibraryServesOnlyWithoutVendor()
     }
     QCOMPARE(library.loadedFileName(), bundled);
     QVERIFY(library.fallbackServes());
-    QCOMPARE(
-        log.lines().mid(1),
-        (QStringList{QString("Library \"%1\" is not available, using \"%2\"").arg(vendor, bundled),
-                     "Unable to resolve function viReadSTB"}));
+    QCOMPARE(log.lines().size(), 4);
+    QCOMPARE(log.lines().at(1),
+             QString("Library \"%1\" is not available, using \"%2\"").arg(vendor, bundled));
+    QCOMPARE(servedLibraryFile(log.lines().mid(2, 1), bundled), canonical(bundled));
+    QCOMPARE(log.lines().at(3), "Unable to resolve function viReadSTB");
+}
+
+void TestVisaLibrary::libraryForAnotherMachineIsNamed_data()
+{
+    QTest::addColumn<int>("machine");
+
+    QTest::newRow("x86") << int(PeHeader::MachineX86);
+    QTest::newRow("x64") << int(PeHeader::MachineX64);
+    QTest::newRow("ARM64") << int(PeHeader::MachineArm64);
+}
+
+// A library file built for another machine than this program is named with
+// both machines after the loader's own error; one for this program's machine
+// that still does not load gets the loader's error alone.
+void TestVisaLibrary::libraryForAnotherMachineIsNamed()
+{
+    QFETCH(int, machine);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("visa32.dll");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(madePeHeader(quint16(machine))) > 0);
+    file.close();
+    VisaLibrary library(path);
+
+    LogCapture log;
+    QVERIFY(!library.load());
+    QVERIFY2(log.lines().value(0).contains("visa32"), qPrintable(log.lines().join('\n')));
+    if (machine == PeHeader::ProgramMachine) {
+        QCOMPARE(log.lines().size(), 1);
+        return;
+    }
+    QCOMPARE(log.lines().size(), 2);
+    QCOMPARE(log.lines().at(1),
+             QString("%1 is a %2 library, but this program is %3: it needs a %3 VISA library")
+                 .arg(QDir::toNativeSeparators(path), PeHeader::machineName(quint16(machine)),
+                      PeHeader::machineName(PeHeader::ProgramMachine)));
 }
 
 // One row per wrapper: the call and the arguments the library must receive.
