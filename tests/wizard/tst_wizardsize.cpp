@@ -16,6 +16,7 @@
 
 #include <QIcon>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -106,6 +107,7 @@ private slots:
     void everyPageFitsASmallScreen();
     void everyPageFitsCommonDisplays_data();
     void everyPageFitsCommonDisplays();
+    void choiceListScrollsOnASmallerScreen();
 
 private:
     InstrumentTestBed m_bed;
@@ -228,6 +230,32 @@ void TestWizardSize::everyPageFitsCommonDisplays()
         QVERIFY2(whole >= EntriesShownWhole || window.height() + entryStep > room.height(),
                  qPrintable(QStringLiteral("%1 entries whole with room for one more").arg(whole)));
     }
+}
+
+// Below every setting above (a netbook's 1024 x 600 with a task bar): the
+// list keeps as many entries whole as fit, and scrolls to the others.
+void TestWizardSize::choiceListScrollsOnASmallerScreen()
+{
+    const QRect room(0, 0, 1024, 600 - TaskBarHeight - 60);
+    auto wizard = TestPageWizard::wizardAt(CheckWizard::ChooseDsoPage, QLatin1String(Address),
+                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    QVERIFY(wizard);
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    auto *list = wizard->currentPage()->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QVERIFY(list);
+    addDemoDsos(list);
+    wizard->fitInto(room);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QSize window = wizard->size() + WindowsFrame;
+    QVERIFY2(window.height() <= room.height(), qPrintable(QString::number(window.height())));
+    const int whole = entriesShownWhole(list);
+    const int entryStep =
+        list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top();
+    QVERIFY2(whole >= 1 && whole < EntriesShownWhole, qPrintable(QString::number(whole)));
+    QVERIFY2(window.height() + entryStep > room.height(),
+             qPrintable(QStringLiteral("%1 entries whole with room for one more").arg(whole)));
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(TestWizardSize)
