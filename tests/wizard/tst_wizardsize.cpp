@@ -86,6 +86,22 @@ void addDemoDsos(QListWidget *list)
         list->addItem(new QListWidgetItem(QIcon(QLatin1String(dso.icon)), QLatin1String(dso.text)));
 }
 
+// The wizard at the page as the wizard enters it, shown; the screenshot page
+// with the widest picture it shows. Null when it does not get there.
+std::unique_ptr<CheckWizard> wizardShowing(int id)
+{
+    auto wizard = TestPageWizard::wizardAt(id, QLatin1String(Address),
+                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    if (!wizard || !QTest::qWaitForWindowExposed(wizard.get()))
+        return nullptr;
+    if (id == CheckWizard::TestScreendumpPage &&
+        !QTest::qWaitFor(
+            [&wizard] { return WizardDriver::panelOf(wizard->currentPage()) == ResultPanel; },
+            WizardDriver::RequestBoundMs))
+        return nullptr;
+    return wizard;
+}
+
 int entriesShownWhole(const QListWidget *list)
 {
     int whole = 0;
@@ -168,13 +184,8 @@ void TestWizardSize::everyPageFitsASmallScreen()
 {
     QFETCH(int, id);
 
-    auto wizard = TestPageWizard::wizardAt(id, QLatin1String(Address),
-                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    const auto wizard = wizardShowing(id);
     QVERIFY(wizard);
-    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
-    if (id == CheckWizard::TestScreendumpPage)
-        QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(wizard->currentPage()), int(ResultPanel),
-                                  WizardDriver::RequestBoundMs);
     // The picture shown makes the page ask for a new layout.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QSize window = wizard->size() + WindowFrame;
@@ -202,13 +213,8 @@ void TestWizardSize::everyPageFitsCommonDisplays()
     QFETCH(QRect, room);
     QFETCH(int, id);
 
-    auto wizard = TestPageWizard::wizardAt(id, QLatin1String(Address),
-                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    const auto wizard = wizardShowing(id);
     QVERIFY(wizard);
-    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
-    if (id == CheckWizard::TestScreendumpPage)
-        QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(wizard->currentPage()), int(ResultPanel),
-                                  WizardDriver::RequestBoundMs);
     auto *list = wizard->currentPage()->findChild<QListWidget *>(QStringLiteral("listWidget"));
     if (list)
         addDemoDsos(list);
@@ -237,10 +243,8 @@ void TestWizardSize::everyPageFitsCommonDisplays()
 void TestWizardSize::choiceListScrollsOnASmallerScreen()
 {
     const QRect room(0, 0, 1024, 600 - TaskBarHeight - 60);
-    auto wizard = TestPageWizard::wizardAt(CheckWizard::ChooseDsoPage, QLatin1String(Address),
-                                           TestPageWizard::driverScript("1", "2", WidestScreen));
+    const auto wizard = wizardShowing(CheckWizard::ChooseDsoPage);
     QVERIFY(wizard);
-    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
     auto *list = wizard->currentPage()->findChild<QListWidget *>(QStringLiteral("listWidget"));
     QVERIFY(list);
     addDemoDsos(list);
