@@ -2,6 +2,8 @@
 
 #include "script/scriptwatchdog.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJSEngine>
 #include <QtGlobal>
 
@@ -35,7 +37,9 @@ public:
     static constexpr std::chrono::milliseconds RequestBound{60000};
     // The largest sum of a request's byte arrays, as large as one array may
     // be: a script appending in a loop would otherwise take the machine's
-    // memory, as no array is freed before the request ends.
+    // memory, as no array is freed before the request ends. It counts the
+    // memory the arrays hold (their capacity, reserved room included), each
+    // buffer once however many arrays share it.
     static constexpr qint64 MaxArrayBytes = 256 * 1024 * 1024;
 
     explicit BoundedScriptEngine(std::chrono::milliseconds bound = RequestBound);
@@ -44,22 +48,39 @@ public:
     // The bounded engine that engine is, or nullptr for a plain one.
     static BoundedScriptEngine *of(QJSEngine *engine);
 
-    // Counts bytes more (or, when negative, fewer) held by the engine's byte
-    // arrays. False, with the scripts stopped, when the sum would go past
-    // MaxArrayBytes; the caller then leaves its array as it is.
-    bool claimArrayBytes(qint64 bytes);
+    // Whether holding bytes more would keep the byte arrays within
+    // MaxArrayBytes; when not, the scripts are stopped, and the caller leaves
+    // its array as it is.
+    bool mayHold(qint64 bytes);
+    // An array begins or ends to hold the buffer of bytes. A buffer counts
+    // from its first holder to its last. A buffer that would take the sum
+    // past MaxArrayBytes is not counted, and the scripts are stopped: hold()
+    // is then false, and the caller gives the buffer up where it can.
+    bool hold(const QByteArray &bytes);
+    void release(const QByteArray &bytes);
+
     // Stops the scripts: a call found the link to the DSO gone.
     void linkLost();
     // Whether the scripts have been stopped.
     bool stopped() const { return m_stopped; }
 
 private:
+    struct Buffer
+    {
+        int holders = 0;
+        qint64 bytes = 0;
+    };
+
     // The first call logs why, by calling explain, and interrupts the engine;
     // later calls do nothing.
     template <typename Explanation>
     void stop(Explanation explain);
+    void stopForArrays();
 
     const std::chrono::milliseconds m_bound;
+    // By the first byte of each buffer held; buffers that hold no memory
+    // (empty arrays) are left out.
+    QHash<const char *, Buffer> m_buffers;
     qint64 m_arrayBytes = 0;
     std::atomic<bool> m_stopped{false};
     ScriptWatchdog m_watchdog;  // last: its watch may stop the engine

@@ -314,7 +314,6 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
 {
     answer.clear();
     ViStatus status = VI_SUCCESS;
-    bool reserved = false;
     do {
         if (answer.size() >= MaxAnswerSize) {
             ++m_failedTransfers;
@@ -336,14 +335,15 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
         // chunk. What a header claims beyond the answer limit is not believed.
         if (filled == 0 && status == VI_SUCCESS_MAX_CNT) {
             const qint64 announced = DefiniteBlock::announcedAnswerSize(answer);
-            reserved = announced > answer.size() && announced <= MaxAnswerSize;
-            if (reserved)
+            if (announced > answer.size() && announced <= MaxAnswerSize)
                 answer.reserve(int(announced) + int(ChunkSize));
         }
     } while (status == VI_SUCCESS_MAX_CNT);
     m_lastStatus = status;
-    // A header that claimed more than came leaves no unused room behind.
-    if (reserved && answer.capacity() - answer.size() > int(ChunkSize))
+    // An answer leaves no unused room behind: neither what a header claimed
+    // beyond what came, nor what growing chunk by chunk set aside. It goes on
+    // as a script's byte array, whose buffer counts whole.
+    if (answer.capacity() - answer.size() > int(ChunkSize))
         answer.squeeze();
 
     qDebug() << "Received: " << describeBlock(answer, "DATA_RECEIVED_%1");

@@ -2,6 +2,8 @@
 
 #include "app/checklogger.h"
 #include "script/boundedscriptengine.h"
+#include "script/scriptevaluation.h"
+#include "script/visajsbytearray.h"
 #include "script/visajsbytearraystatic.h"
 
 #include <QTest>
@@ -20,12 +22,19 @@ private slots:
     void stopsAfterItsBound();
     void arraySum_data();
     void arraySum();
+    void largeWaveformHeldOnce();
 };
 
 namespace {
 
 const QString SumExceeded = QStringLiteral(
     "WARNING: Scripts stopped: their byte arrays would hold more than 268435456 bytes in all");
+
+void installByteArrays(QJSEngine &engine)
+{
+    engine.globalObject().setProperty(QStringLiteral("QByteArray"),
+                                      engine.newQObject(new VisaJsByteArrayStatic(&engine)));
+}
 
 }  // namespace
 
@@ -54,8 +63,49 @@ void TestBoundedScriptEngine::arraySum_data()
         << "for (;;) { var a = QByteArray.createByteArray(); a.resize(64 << 20); }" << true;
     QTest::newRow("copies") << "var a = QByteArray.createByteArray();\n"
                                "a.resize(100 << 20);\n"
-                               "for (;;) a = a.mid(0);"
+                               "for (;;) a = a.mid(1);"
                             << true;
+    // Copies that share their source's buffer hold no memory of their own.
+    QTest::newRow("shared copies") << "var a = QByteArray.number(7).repeated(100 << 20);\n"
+                                      "var copies = [a.trimmed(), a.mid(0), a.left(a.size()),\n"
+                                      "              a.right(a.size()), a.simplified()];\n"
+                                      "for (var i = 0; i < 20; ++i) copies.push(a.mid(0));\n"
+                                      "copies.length;"
+                                   << false;
+    // Reserved room is memory held, though the arrays stay empty.
+    QTest::newRow("reserved") << "var arrays = [];\n"
+                                 "for (var i = 0; i < 8; ++i) {\n"
+                                 "    var a = QByteArray.createByteArray();\n"
+                                 "    a.reserve(64 << 20);\n"
+                                 "    arrays.push(a);\n"
+                                 "}"
+                              << true;
+    QTest::newRow("reserved again") << "var a = QByteArray.createByteArray();\n"
+                                       "for (var i = 0; i < 8; ++i) a.reserve(200 << 20);\n"
+                                       "a.size();"
+                                    << false;
+    // Room is held until it is squeezed out.
+    QTest::newRow("room kept") << "var a = QByteArray.createByteArray();\n"
+                                  "a.resize(200 << 20);\n"
+                                  "a.truncate(10);\n"
+                                  "var b = QByteArray.createByteArray();\n"
+                                  "b.resize(200 << 20);"
+                               << true;
+    QTest::newRow("room squeezed out") << "var a = QByteArray.createByteArray();\n"
+                                          "a.resize(200 << 20);\n"
+                                          "a.truncate(10);\n"
+                                          "a.squeeze();\n"
+                                          "var b = QByteArray.createByteArray();\n"
+                                          "b.resize(200 << 20);\n"
+                                          "b.size();"
+                                       << false;
+    // A shared buffer changed in place takes one of its own.
+    QTest::newRow("shared copy changed") << "var a = QByteArray.number(7).repeated(100 << 20);\n"
+                                            "var b = a.mid(0);\n"
+                                            "var c = a.mid(0);\n"
+                                            "b.chop(1);\n"
+                                            "c.chop(1);"
+                                         << true;
     // The last 4 MiB go beyond the sum by each member that grows an array.
     for (const char *growth : {"append(chunk)", "prepend(chunk)", "push_back(chunk)",
                                "push_front(chunk)", "insert(0, chunk)", "resize(8 << 20)"}) {
@@ -85,14 +135,57 @@ void TestBoundedScriptEngine::arraySum()
     QFETCH(QString, script);
     QFETCH(bool, stopped);
     BoundedScriptEngine engine;
-    engine.globalObject().setProperty(QStringLiteral("QByteArray"),
-                                      engine.newQObject(new VisaJsByteArrayStatic(&engine)));
+    installByteArrays(engine);
     ReportLog log;
     const QJSValue value = engine.evaluate(script);
 
     QCOMPARE(engine.stopped(), stopped);
     QCOMPARE(value.isError(), stopped);
     QCOMPARE(log.count(SumExceeded), stopped ? 1 : 0);
+}
+
+// The rs_rtb-rtm script takes the quotes and line end off a 200 MiB CSV
+// waveform without a copy, so the request holds its answer once and stays
+// within the sum.
+void TestBoundedScriptEngine::largeWaveformHeldOnce()
+{
+    BoundedScriptEngine engine;
+    installByteArrays(engine);
+    // A DSO that answers with a quoted CSV text of 200 MiB.
+    QVERIFY(!engine
+                 .evaluate(
+                     QStringLiteral("var VISA = {\n"
+                                    "    write: function () {},\n"
+                                    "    read: function () {\n"
+                                    "        var pair = QByteArray.createByteArray();\n"
+                                    "        pair.append(\"1,\");\n"
+                                    "        var chunk = pair.repeated(1 << 20);\n"
+                                    "        var answer = QByteArray.createByteArray();\n"
+                                    "        answer.reserve((200 << 20) + 3);\n"
+                                    "        answer.append(\"\\\"\");\n"
+                                    "        for (var i = 0; i < 100; ++i) answer.append(chunk);\n"
+                                    "        answer.append(\"\\\"\\n\");\n"
+                                    "        return answer;\n"
+                                    "    }\n"
+                                    "};"))
+                 .isError());
+    QJSValue driver;
+    QVERIFY(ScriptEvaluation::evaluate(engine,
+                                       ScriptEvaluation::read(ScriptEvaluation::CoreApiPath),
+                                       ScriptEvaluation::CoreApiPath));
+    QVERIFY(ScriptEvaluation::evaluate(
+        engine, ScriptEvaluation::read(QStringLiteral(":/devices/rs_rtb-rtm.js")), QString(),
+        &driver));
+    ReportLog log;
+    const QJSValue value = driver.property(QStringLiteral("get_waveform")).call({1});
+
+    QVERIFY(!engine.stopped());
+    QCOMPARE(log.count(SumExceeded), 0);
+    const VisaJsByteArray *waveform = VisaJsByteArray::fromScriptValue(value);
+    QVERIFY(waveform);
+    QCOMPARE(waveform->bytes().size(), 200 << 20);
+    QVERIFY(waveform->bytes().startsWith("1,1,"));
+    QVERIFY(waveform->bytes().endsWith("1,1,"));
 }
 
 QTEST_MAIN(TestBoundedScriptEngine)
