@@ -3,11 +3,19 @@
 #include <QDebug>
 
 BoundedScriptEngine::BoundedScriptEngine(std::chrono::milliseconds bound)
-    : m_bound(bound), m_watchdog(bound, [this] {
-          stop([this] {
-              qWarning() << "Scripts stopped: they ran for longer than" << m_bound.count() << "ms";
-          });
-      })
+    : m_bound(bound),
+      m_watchdog(
+          bound, ReturnGrace,
+          [this] {
+              qWarning() << "Scripts ran for longer than" << m_bound.count()
+                         << "ms: no further call to the DSO is made";
+          },
+          [this] {
+              stop([this] {
+                  qWarning() << "Scripts stopped: they ran for longer than" << m_bound.count()
+                             << "ms";
+              });
+          })
 {
 }
 
@@ -17,6 +25,19 @@ BoundedScriptEngine::~BoundedScriptEngine() = default;
 BoundedScriptEngine *BoundedScriptEngine::of(QJSEngine *engine)
 {
     return qobject_cast<BoundedScriptEngine *>(engine);
+}
+
+BoundedScriptEngine::Call::Call(QJSEngine *engine)
+    : m_bounds(of(engine)), m_allowed(!m_bounds || m_bounds->m_watchdog.beginCall())
+{
+    if (!m_allowed)
+        m_bounds->m_callsRefused = true;
+}
+
+BoundedScriptEngine::Call::~Call()
+{
+    if (m_bounds && m_allowed)
+        m_bounds->m_watchdog.endCall();
 }
 
 bool BoundedScriptEngine::mayHold(qint64 bytes)

@@ -1,3 +1,5 @@
+#include "tests/common/hostileserver.h"
+#include "tests/common/instrumenttestbed.h"
 #include "tests/common/reportlog.h"
 
 #include "app/checklogger.h"
@@ -5,14 +7,19 @@
 #include "script/scriptevaluation.h"
 #include "script/visajsbytearray.h"
 #include "script/visajsbytearraystatic.h"
+#include "visa/visadevice.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <chrono>
 
 // The bounds of a request's scripts: a script that runs too long, or whose
 // byte arrays would hold too much together, is stopped with a warning that
-// says why; one that gives its bytes back in time goes on.
+// says why; one that gives its bytes back in time goes on, and one whose
+// transfer was under way when its time ran out hands back what it brought.
 class TestBoundedScriptEngine : public QObject
 {
     Q_OBJECT
@@ -23,12 +30,20 @@ private slots:
     void arraySum_data();
     void arraySum();
     void largeWaveformHeldOnce();
+    void transferUnderWayAtTheBound_data();
+    void transferUnderWayAtTheBound();
+
+private:
+    InstrumentTestBed m_bed;
 };
 
 namespace {
 
 const QString SumExceeded = QStringLiteral(
     "WARNING: Scripts stopped: their byte arrays would hold more than 268435456 bytes in all");
+const QString LateAddress = QStringLiteral("127.0.0.150");
+const QString LateInstrument = QStringLiteral("TCPIP0::127.0.0.150::INSTR");
+constexpr int EventBoundMs = 30000;
 
 void installByteArrays(QJSEngine &engine)
 {
@@ -41,6 +56,7 @@ void installByteArrays(QJSEngine &engine)
 void TestBoundedScriptEngine::initTestCase()
 {
     CheckLogger::instance();
+    QVERIFY(m_bed.configure());
 }
 
 void TestBoundedScriptEngine::stopsAfterItsBound()
@@ -186,6 +202,88 @@ void TestBoundedScriptEngine::largeWaveformHeldOnce()
     QCOMPARE(waveform->bytes().size(), 200 << 20);
     QVERIFY(waveform->bytes().startsWith("1,1,"));
     QVERIFY(waveform->bytes().endsWith("1,1,"));
+}
+
+void TestBoundedScriptEngine::transferUnderWayAtTheBound_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("returns");
+
+    QTest::newRow("returns what it read") << "VISA.write(\"LATER\");\n"
+                                             "VISA.read();\n"
+                                             "return answer;"
+                                          << true;
+    QTest::newRow("goes on after what it read") << "for (;;) VISA.write(\"LATER\");" << false;
+}
+
+// A read under way when the bound passes ends on its own. The calls after it
+// fail at once; a script that returns then hands back what it read, one that
+// goes on is stopped.
+void TestBoundedScriptEngine::transferUnderWayAtTheBound()
+{
+    QFETCH(QString, after);
+    QFETCH(bool, returns);
+
+    HostileServer server(HostileServer::Scenario::LateAnswerAfterIdentity);
+    QSignalSpy withheld(&server, &HostileServer::answerWithheld);
+    QVERIFY(server.listen(QHostAddress(LateAddress), InstrumentTestBed::PortmapperPort));
+    VisaDevice device(LateInstrument);
+    QVERIFY(InstrumentTestBed::connectDevice(device));
+    device.setScript(QStringLiteral("(function () { return { f: function () {\n"
+                                    "    VISA.changeTimeout(20000);\n"
+                                    "    VISA.write(\"FIRST?\");\n"
+                                    "    var answer = VISA.read();\n"
+                                    "%1\n"
+                                    "} }; })()")
+                         .arg(after));
+
+    ReportLog log;
+    struct Outcome
+    {
+        QByteArray answer;
+        bool error = false;
+        bool stopped = false;
+        bool refused = false;
+    };
+    // As a request runs: in an engine of its own on a worker thread. The
+    // bound leaves time to reach the read; what follows waits for events.
+    QFuture<Outcome> request = QtConcurrent::run([&device] {
+        BoundedScriptEngine engine(std::chrono::milliseconds(3000));
+        const QJSValue value = device.callScriptFunction(&engine, QStringLiteral("f"), {});
+        Outcome outcome;
+        if (const VisaJsByteArray *bytes = VisaJsByteArray::fromScriptValue(value))
+            outcome.answer = bytes->bytes();
+        outcome.error = value.isError();
+        outcome.stopped = engine.stopped();
+        outcome.refused = engine.callsRefused();
+        return outcome;
+    });
+    // Whatever fails below, the request ends before what it uses goes.
+    const auto ended = qScopeGuard([&server, &request] {
+        server.release();
+        request.waitForFinished();
+    });
+    QVERIFY(withheld.wait(EventBoundMs));
+    const QString overdue = QStringLiteral(
+        "WARNING: Scripts ran for longer than 3000 ms: no further call to the DSO is made");
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(overdue), 1, EventBoundMs);
+    server.release();
+    QTRY_VERIFY_WITH_TIMEOUT(request.isFinished(), EventBoundMs);
+
+    const Outcome outcome = request.result();
+    QCOMPARE(outcome.answer, returns ? QByteArray("FIRST?\n") : QByteArray());
+    QCOMPARE(outcome.error, !returns);
+    QCOMPARE(outcome.stopped, !returns);
+    QVERIFY(outcome.refused);
+    QCOMPARE(log.matching(QStringLiteral("WARNING: Scripts stopped")),
+             returns ? QStringList()
+                     : QStringList{QStringLiteral(
+                           "WARNING: Scripts stopped: they ran for longer than 3000 ms")});
+    // The read under way was the last call that reached the DSO.
+    QCOMPARE(log.matching(QStringLiteral("DEBUG: viWrite(")).last(),
+             QStringLiteral("DEBUG: viWrite() OK"));
+    QCOMPARE(log.count(QStringLiteral("DEBUG: viWrite( \"LATER\" ) called")), 0);
+    QCOMPARE(log.count(QStringLiteral("DEBUG: viRead() reading result...")), 1);
 }
 
 QTEST_MAIN(TestBoundedScriptEngine)

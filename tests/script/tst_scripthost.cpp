@@ -5,6 +5,7 @@
 #include "app/checklogger.h"
 #include "script/visajsengine.h"
 #include "visa/visadevice.h"
+#include "visa/visalibrary.h"
 
 #include <QJSEngine>
 #include <QLocale>
@@ -35,6 +36,7 @@ private slots:
     void measurementFromAnswer_data();
     void measurementFromAnswer();
     void arraysBeyondTheSumFailTheRequest();
+    void stoppedRequestRestoresTimeout();
     void waveformAvailability_data();
     void waveformAvailability();
     void consoleLog_data();
@@ -365,6 +367,33 @@ void TestScriptHost::arraysBeyondTheSumFailTheRequest()
     QCOMPARE(log.matching(QStringLiteral("WARNING: Scripts stopped")),
              QStringList{QStringLiteral("WARNING: Scripts stopped: their byte arrays would hold "
                                         "more than 268435456 bytes in all")});
+}
+
+// A stopped script never sets back the timeout it raised for a long
+// transfer; the request does, so the requests after it keep the session's.
+void TestScriptHost::stoppedRequestRestoresTimeout()
+{
+    VisaLibrary *visa = VisaLibrary::instance();
+    ViUInt32 before = 0;
+    QCOMPARE(visa->viGetAttribute(m_device->instrumentSession(), VI_ATTR_TMO_VALUE, &before),
+             VI_SUCCESS);
+    m_device->setScript(
+        measuring("VISA.changeTimeout(20000);\n"
+                  "for (;;) {\n"
+                  "    var bytes = QByteArray.createByteArray();\n"
+                  "    bytes.resize(64 << 20);\n"
+                  "}"));
+    ReportLog log;
+    const Outcome outcome = run(*m_device, Request::Measure);
+    QCOMPARE(outcome.calls, 1);
+    QVERIFY(!outcome.success);
+    ViUInt32 after = 0;
+    QCOMPARE(visa->viGetAttribute(m_device->instrumentSession(), VI_ATTR_TMO_VALUE, &after),
+             VI_SUCCESS);
+    QCOMPARE(after, before);
+    QCOMPARE(log.matching(QStringLiteral("DEBUG: Changing VISA timeout to ")),
+             (QStringList{QStringLiteral("DEBUG: Changing VISA timeout to  20000 ms"),
+                          QStringLiteral("DEBUG: Changing VISA timeout to  %1 ms").arg(before)}));
 }
 
 void TestScriptHost::waveformAvailability_data()
