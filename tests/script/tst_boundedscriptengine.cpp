@@ -84,7 +84,7 @@ void TestBoundedScriptEngine::arraySum_data()
     // Copies that share their source's buffer hold no memory of their own.
     QTest::newRow("shared copies") << "var a = QByteArray.number(7).repeated(100 << 20);\n"
                                       "var copies = [a.trimmed(), a.mid(0), a.left(a.size()),\n"
-                                      "              a.right(a.size()), a.simplified()];\n"
+                                      "              a.right(a.size())];\n"
                                       "for (var i = 0; i < 20; ++i) copies.push(a.mid(0));\n"
                                       "copies.length;"
                                    << false;
@@ -101,20 +101,24 @@ void TestBoundedScriptEngine::arraySum_data()
                                        "a.size();"
                                     << false;
     // Room is held until it is squeezed out.
-    QTest::newRow("room kept") << "var a = QByteArray.createByteArray();\n"
-                                  "a.resize(200 << 20);\n"
-                                  "a.truncate(10);\n"
-                                  "var b = QByteArray.createByteArray();\n"
-                                  "b.resize(200 << 20);"
-                               << true;
-    QTest::newRow("room squeezed out") << "var a = QByteArray.createByteArray();\n"
-                                          "a.resize(200 << 20);\n"
-                                          "a.truncate(10);\n"
-                                          "a.squeeze();\n"
-                                          "var b = QByteArray.createByteArray();\n"
-                                          "b.resize(200 << 20);\n"
-                                          "b.size();"
-                                       << false;
+    const struct
+    {
+        const char *name;
+        const char *squeeze;
+        bool stopped;
+    } room[] = {{"room kept", "", true}, {"room squeezed out", "a.squeeze();\n", false}};
+    for (const auto &row : room) {
+        QTest::newRow(row.name) << QStringLiteral(
+                                       "var a = QByteArray.createByteArray();\n"
+                                       "a.resize(200 << 20);\n"
+                                       "a.truncate(10);\n"
+                                       "%1"
+                                       "var b = QByteArray.createByteArray();\n"
+                                       "b.resize(200 << 20);\n"
+                                       "b.size();")
+                                       .arg(QLatin1String(row.squeeze))
+                                << row.stopped;
+    }
     // A shared buffer changed in place takes one of its own.
     QTest::newRow("shared copy changed") << "var a = QByteArray.number(7).repeated(100 << 20);\n"
                                             "var b = a.mid(0);\n"

@@ -98,6 +98,13 @@ Outcome run(VisaDevice &device, Request request)
     return outcome;
 }
 
+// A script body that makes new byte arrays until the request's sum stops it.
+const QString RunawayArrays = QStringLiteral(
+    "for (;;) {\n"
+    "    var bytes = QByteArray.createByteArray();\n"
+    "    bytes.resize(64 << 20);\n"
+    "}");
+
 // A driver script whose get_measure runs body (with channel in scope).
 QString measuring(const QString &body)
 {
@@ -355,11 +362,7 @@ void TestScriptHost::measurementFromAnswer()
 // and the request fails.
 void TestScriptHost::arraysBeyondTheSumFailTheRequest()
 {
-    m_device->setScript(
-        measuring("for (;;) {\n"
-                  "    var bytes = QByteArray.createByteArray();\n"
-                  "    bytes.resize(64 << 20);\n"
-                  "}"));
+    m_device->setScript(measuring(RunawayArrays));
     ReportLog log;
     const Outcome outcome = run(*m_device, Request::Measure);
     QCOMPARE(outcome.calls, 1);
@@ -377,12 +380,7 @@ void TestScriptHost::stoppedRequestRestoresTimeout()
     ViUInt32 before = 0;
     QCOMPARE(visa->viGetAttribute(m_device->instrumentSession(), VI_ATTR_TMO_VALUE, &before),
              VI_SUCCESS);
-    m_device->setScript(
-        measuring("VISA.changeTimeout(20000);\n"
-                  "for (;;) {\n"
-                  "    var bytes = QByteArray.createByteArray();\n"
-                  "    bytes.resize(64 << 20);\n"
-                  "}"));
+    m_device->setScript(measuring(QStringLiteral("VISA.changeTimeout(20000);\n") + RunawayArrays));
     ReportLog log;
     const Outcome outcome = run(*m_device, Request::Measure);
     QCOMPARE(outcome.calls, 1);
