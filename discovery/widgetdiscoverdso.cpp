@@ -71,14 +71,47 @@ QString field(const QVariantHash &record, const char *key)
     return record.value(QLatin1String(key)).toString();
 }
 
+// The device that a LAN resource names at its host, in lower case as VISA
+// compares names: what follows the host ("inst1", "gpib0,5", "hislip0",
+// "5025::socket") without the class "::INSTR"; "inst0" when nothing does.
+QString lanDeviceName(const QString &resource)
+{
+    const QLatin1String separator("::");
+    int host = resource.indexOf(separator);
+    if (host < 0)
+        return QString();
+    host += separator.size();
+    // An IPv6 address in brackets holds colons of its own.
+    const int hostEnd = resource.midRef(host).startsWith(QLatin1Char('['))
+                            ? resource.indexOf(QLatin1Char(']'), host)
+                            : host;
+    const int device = resource.indexOf(separator, qMax(hostEnd, host));
+    QString name = device < 0 ? QString() : resource.mid(device + separator.size()).toLower();
+    const QLatin1String instrumentClass("instr");
+    if (name == instrumentClass)
+        name.clear();
+    else if (name.endsWith(separator + instrumentClass))
+        name.chop(separator.size() + instrumentClass.size());
+    return name.isEmpty() ? QStringLiteral("inst0") : name;
+}
+
 // What tells an instrument apart from the others found. A LAN instrument is
-// known by its address, since VISA's list and the broadcast name it by
-// different resources; any other (USB, GPIB, serial) by its VISA resource,
-// since its "ip" names only the interface and is the same for all of them.
+// known by its address and its device there: VISA's list and the broadcast
+// name the default device by different resources ("TCPIP0::host::INSTR",
+// "TCPIP::host::inst0::INSTR"), while a LAN/GPIB gateway, a second device or
+// a HiSLIP one behind the same address is an instrument of its own. Any
+// other (USB, GPIB, serial) is known by its VISA resource, since its address
+// names only the interface and is the same for all of them.
+QString instrumentKey(const QString &address, const QString &resource)
+{
+    return QHostAddress(address).isNull()
+               ? resource
+               : address + QStringLiteral("::") + lanDeviceName(resource);
+}
+
 QString instrumentKey(const QVariantHash &record)
 {
-    const QString address = field(record, "ip");
-    return QHostAddress(address).isNull() ? field(record, "ressource") : address;
+    return instrumentKey(field(record, "ip"), field(record, "ressource"));
 }
 
 QString entryText(const QVariantHash &record)
@@ -269,7 +302,7 @@ void WidgetDiscoverDso::openLanCandidates()
     const QStringList addresses = m_discover->maybeDso();
     for (const QString &address : addresses) {
         ++m_search.answers;
-        m_search.candidates.insert(address);
+        m_search.candidates.insert(instrumentKey(address, resourceFor(address)));
         openCandidate(address);
     }
     finishWhenIdle();

@@ -69,8 +69,9 @@ private:
 
     void setBusy(bool busy);
     // Lists the device unless the same instrument is listed already (a LAN
-    // instrument by its address, any other by its VISA resource), and
-    // schedules the device's deletion either way. True when it was listed.
+    // instrument by its address and its device there, any other by its VISA
+    // resource), and schedules the device's deletion either way. True when it
+    // was listed.
     bool addDevice(VisaDevice *device);
     // Entries that would read alike say which is which: each adds its serial
     // number, or its VISA resource when the serial numbers do not differ.

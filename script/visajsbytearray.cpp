@@ -20,7 +20,7 @@ const QByteArray &VisaJsByteArray::bytes() const
 QJSValue VisaJsByteArray::wrap(QJSEngine *engine, const QByteArray &bytes)
 {
     BoundedScriptEngine *bounds = BoundedScriptEngine::of(engine);
-    const bool held = !bounds || bounds->claimArrayBytes(bytes.size());
+    const bool held = !bounds || bounds->hold(bytes);
     return engine->newQObject(new VisaJsByteArray(held ? bytes : QByteArray(), engine));
 }
 
@@ -52,16 +52,29 @@ bool VisaJsByteArray::withinLimit(qint64 size, const char *member)
     return false;
 }
 
-bool VisaJsByteArray::mayResizeTo(qint64 size, const char *member)
+bool VisaJsByteArray::mayGrowTo(qint64 capacity, const char *member)
 {
-    return withinLimit(size, member) &&
-           (!m_bounds || m_bounds->claimArrayBytes(size - m_bytes.size()));
+    if (!withinLimit(capacity, member))
+        return false;
+    if (!m_bounds)
+        return true;
+    // A buffer of its own grows where it is; one shared with another array
+    // stays for that one, and this array takes a new buffer.
+    const qint64 more =
+        m_bytes.isDetached() ? qMax<qint64>(0, capacity - m_bytes.capacity()) : capacity;
+    return m_bounds->mayHold(more);
 }
 
-void VisaJsByteArray::shrankFrom(int before)
+template <typename Edit>
+void VisaJsByteArray::changeBytes(Edit edit)
 {
-    if (m_bounds)
-        m_bounds->claimArrayBytes(qint64(m_bytes.size()) - before);
+    if (!m_bounds) {
+        edit();
+        return;
+    }
+    m_bounds->release(m_bytes);
+    edit();
+    m_bounds->hold(m_bytes);
 }
 
 QJSValue VisaJsByteArray::wrapped(const QByteArray &bytes) const
@@ -73,8 +86,8 @@ void VisaJsByteArray::append(const QJSValue &v)
 {
     QByteArray bytes;
     if (bytesOf(v, "Faile to append QJSValue", &bytes) &&
-        mayResizeTo(qint64(m_bytes.size()) + bytes.size(), "append")) {
-        m_bytes.append(bytes);
+        mayGrowTo(qint64(m_bytes.size()) + bytes.size(), "append")) {
+        changeBytes([&] { m_bytes.append(bytes); });
     }
 }
 
@@ -90,16 +103,12 @@ QString VisaJsByteArray::at(int i) const
 
 void VisaJsByteArray::chop(int n)
 {
-    const int before = m_bytes.size();
-    m_bytes.chop(n);
-    shrankFrom(before);
+    changeBytes([&] { m_bytes.chop(n); });
 }
 
 void VisaJsByteArray::clear()
 {
-    const int before = m_bytes.size();
-    m_bytes.clear();
-    shrankFrom(before);
+    changeBytes([&] { m_bytes.clear(); });
 }
 
 bool VisaJsByteArray::blockArrivedWhole() const
@@ -141,8 +150,8 @@ void VisaJsByteArray::insert(int i, const QJSValue &v)
     // i and an empty insertion.
     const qint64 size =
         i < 0 || bytes.isEmpty() ? m_bytes.size() : qMax<qint64>(m_bytes.size(), i) + bytes.size();
-    if (mayResizeTo(size, "insert"))
-        m_bytes.insert(i, bytes);
+    if (mayGrowTo(size, "insert"))
+        changeBytes([&] { m_bytes.insert(i, bytes); });
 }
 
 bool VisaJsByteArray::isEmpty() const
@@ -212,8 +221,8 @@ void VisaJsByteArray::prepend(const QJSValue &v)
 {
     QByteArray bytes;
     if (bytesOf(v, "Faile to prepend QJSValue", &bytes) &&
-        mayResizeTo(qint64(m_bytes.size()) + bytes.size(), "prepend")) {
-        m_bytes.prepend(bytes);
+        mayGrowTo(qint64(m_bytes.size()) + bytes.size(), "prepend")) {
+        changeBytes([&] { m_bytes.prepend(bytes); });
     }
 }
 
@@ -229,9 +238,7 @@ void VisaJsByteArray::push_front(const QJSValue &v)
 
 void VisaJsByteArray::remove(int pos, int len)
 {
-    const int before = m_bytes.size();
-    m_bytes.remove(pos, len);
-    shrankFrom(before);
+    changeBytes([&] { m_bytes.remove(pos, len); });
 }
 
 QJSValue VisaJsByteArray::repeated(int times) const
@@ -244,15 +251,15 @@ QJSValue VisaJsByteArray::repeated(int times) const
 void VisaJsByteArray::reserve(int size)
 {
     // Qt takes a negative size for a huge one; there is nothing to reserve.
-    if (size > 0 && withinLimit(size, "reserve"))
-        m_bytes.reserve(size);
+    if (size > 0 && mayGrowTo(qMax(size, m_bytes.size()), "reserve"))
+        changeBytes([&] { m_bytes.reserve(size); });
 }
 
 void VisaJsByteArray::resize(int size)
 {
     // Qt makes a negative size an empty array.
-    if (mayResizeTo(qMax(size, 0), "resize"))
-        m_bytes.resize(size);
+    if (mayGrowTo(qMax(size, 0), "resize"))
+        changeBytes([&] { m_bytes.resize(size); });
 }
 
 QJSValue VisaJsByteArray::right(int len) const
@@ -291,7 +298,7 @@ int VisaJsByteArray::size() const
 
 void VisaJsByteArray::squeeze()
 {
-    m_bytes.squeeze();
+    changeBytes([&] { m_bytes.squeeze(); });
 }
 
 bool VisaJsByteArray::startsWith(const QString &s) const
@@ -421,9 +428,7 @@ QJSValue VisaJsByteArray::trimmed() const
 
 void VisaJsByteArray::truncate(int pos)
 {
-    const int before = m_bytes.size();
-    m_bytes.truncate(pos);
-    shrankFrom(before);
+    changeBytes([&] { m_bytes.truncate(pos); });
 }
 
 QJSValue VisaJsByteArray::toQString() const

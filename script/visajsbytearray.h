@@ -13,8 +13,9 @@ class QJSEngine;
 // strings cannot carry binary data faithfully. Mutable: the in-place members
 // change it for every script reference. Its Qt parent is its engine, so the
 // garbage collector never takes it; it goes with the engine at the end of the
-// request, and lives on that engine's thread only. In a bounded engine its
-// bytes count towards the sum that the engine allows its arrays.
+// request, and lives on that engine's thread only. In a bounded engine the
+// buffer it holds counts towards the sum that the engine allows its arrays
+// (once, however many arrays share it).
 class VisaJsByteArray : public QObject
 {
     Q_OBJECT
@@ -120,11 +121,15 @@ private:
     static bool bytesOf(const QJSValue &value, const char *failureMessage, QByteArray *bytes);
     // Whether member may make an array of size bytes; logs the refusal when not.
     static bool withinLimit(qint64 size, const char *member);
-    // Whether member may make this array size bytes long, also within the
-    // bounded engine's sum, which then counts the change.
-    bool mayResizeTo(qint64 size, const char *member);
-    // Counts a change that shrank the array from before bytes.
-    void shrankFrom(int before);
+    // Whether member may make this array need a buffer of capacity bytes,
+    // also within the bounded engine's sum of what its arrays hold.
+    bool mayGrowTo(qint64 capacity, const char *member);
+    // Runs edit, an in-place change of the bytes, and has the bounded engine
+    // count the buffer they hold afterwards instead of the one before.
+    // Shrinking members are not asked beforehand: they need no more than a
+    // copy of the array when it was shared, which is counted afterwards.
+    template <typename Edit>
+    void changeBytes(Edit edit);
     QJSValue wrapped(const QByteArray &bytes) const;
 
     QByteArray m_bytes;

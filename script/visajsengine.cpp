@@ -38,6 +38,9 @@ void VisaJsEngine::write(const QJSValue &data)
         qDebug() << "data is empty, nothing will be written to device!";
         return;
     }
+    const BoundedScriptEngine::Call call(m_engine);
+    if (!call.allowed())
+        return;
     if (!m_device->write(m_device->instrumentSession(), bytes)) {
         qWarning() << "Failed to write data to visa device";
         stopIfLinkLost();
@@ -49,9 +52,12 @@ QJSValue VisaJsEngine::read()
     if (!hasDevice())
         return QJSValue(QJSValue::NullValue);
     QByteArray answer;
-    if (!m_device->read(m_device->instrumentSession(), answer)) {
-        qWarning() << "Failed to read data to visa device";
-        stopIfLinkLost();
+    {
+        const BoundedScriptEngine::Call call(m_engine);
+        if (call.allowed() && !m_device->read(m_device->instrumentSession(), answer)) {
+            qWarning() << "Failed to read data to visa device";
+            stopIfLinkLost();
+        }
     }
     return VisaJsByteArray::wrap(m_engine, answer);
 }

@@ -19,7 +19,10 @@ public:
     // Every method logs "VisaDevice is null!" and does nothing without a device.
     // A write or read that finds the link to the DSO gone stops the scripts
     // of a bounded engine (BoundedScriptEngine), so no later call of the
-    // request waits for a DSO that can no longer answer.
+    // request waits for a DSO that can no longer answer. Once the bound of
+    // such an engine has passed, write sends nothing and read gives an empty
+    // byte array, as after a failed transfer, without a word each: the engine
+    // has said so once.
     Q_INVOKABLE void changeTimeout(int ms);
     // Writes a byte array's bytes, or a string's UTF-8 encoding, exactly as
     // given. Anything else, or nothing, is not written; a failed write is

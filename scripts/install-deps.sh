@@ -25,14 +25,18 @@ packages=(
 # Callers that need more (scripts/fuzz.sh: clang) name the packages.
 packages+=("$@")
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-        || missing+=("$package")
+    installed "$package" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
     # Installing must not start any daemon: a policy that forbids starts,
     # unless the machine has one of its own.
@@ -47,17 +51,26 @@ if [ ${#missing[@]} -gt 0 ]; then
     if $own_policy; then
         "${sudo_cmd[@]}" rm -f "$policy"
     fi
-    # Nor start at the next boot the avahi-daemon installed here for the tests,
-    # also where systemd is not running (a container or an image build): the
-    # package has linked its units into the boot targets all the same, and an
-    # image made from this machine would announce on its LAN. systemctl edits
-    # those links without a running systemd; without systemd installed, they
-    # are Debian's helper's, which made them.
-    if [[ " ${missing[*]} " == *" avahi-daemon "* ]]; then
-        if command -v systemctl >/dev/null; then
-            "${sudo_cmd[@]}" systemctl disable --quiet avahi-daemon.service avahi-daemon.socket
-        else
-            "${sudo_cmd[@]}" deb-systemd-helper disable avahi-daemon.service avahi-daemon.socket
-        fi
+fi
+
+# Nor start at the next boot the avahi-daemon that the tests need: the
+# package has linked its units into the boot targets, also where systemd is
+# not running (a container or an image build), and this machine or an image
+# made from it would announce on its LAN. Where systemd is not running, the
+# links go whichever run installed the daemon; where it runs, only when this
+# run did, as the machine may have enabled a daemon of its own on purpose.
+# systemctl edits the links without a running systemd; without systemd
+# installed, they are Debian's helper's, which made them (it serves the
+# package's maintainer scripts only, so it is called as from those). Asked
+# first, so that a machine whose links are gone already needs no sudo.
+if installed avahi-daemon &&
+    { [ ! -d /run/systemd/system ] || [[ " ${missing[*]} " == *" avahi-daemon "* ]]; }; then
+    units=(avahi-daemon.service avahi-daemon.socket)
+    links=(env DPKG_MAINTSCRIPT_PACKAGE=avahi-daemon deb-systemd-helper)
+    if command -v systemctl >/dev/null; then
+        links=(systemctl)
+    fi
+    if "${links[@]}" --quiet is-enabled "${units[@]}"; then
+        "${sudo_cmd[@]}" "${links[@]}" --quiet disable "${units[@]}"
     fi
 fi

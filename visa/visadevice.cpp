@@ -314,7 +314,6 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
 {
     answer.clear();
     ViStatus status = VI_SUCCESS;
-    bool reserved = false;
     do {
         if (answer.size() >= MaxAnswerSize) {
             ++m_failedTransfers;
@@ -336,14 +335,15 @@ bool VisaDevice::read(ViSession session, QByteArray &answer)
         // chunk. What a header claims beyond the answer limit is not believed.
         if (filled == 0 && status == VI_SUCCESS_MAX_CNT) {
             const qint64 announced = DefiniteBlock::announcedAnswerSize(answer);
-            reserved = announced > answer.size() && announced <= MaxAnswerSize;
-            if (reserved)
+            if (announced > answer.size() && announced <= MaxAnswerSize)
                 answer.reserve(int(announced) + int(ChunkSize));
         }
     } while (status == VI_SUCCESS_MAX_CNT);
     m_lastStatus = status;
-    // A header that claimed more than came leaves no unused room behind.
-    if (reserved && answer.capacity() - answer.size() > int(ChunkSize))
+    // An answer leaves no unused room behind: neither what a header claimed
+    // beyond what came, nor what growing chunk by chunk set aside. It goes on
+    // as a script's byte array, whose buffer counts whole.
+    if (answer.capacity() - answer.size() > int(ChunkSize))
         answer.squeeze();
 
     qDebug() << "Received: " << describeBlock(answer, "DATA_RECEIVED_%1");
@@ -545,25 +545,34 @@ _CallbackReturnData VisaDevice::runScriptFunction(const QString &function,
                           ? VisaJsByteArray::wrap(&engine, argument.toByteArray())
                           : engine.toScriptValue(argument));
     }
+    ViUInt32 timeoutBefore = 0;
+    const bool timeoutKnown = VisaLibrary::instance()->viGetAttribute(
+                                  m_instrument, VI_ATTR_TMO_VALUE, &timeoutBefore) >= VI_SUCCESS;
     const int failedBefore = m_failedTransfers;
     const QJSValue value = callScriptFunction(&engine, function, values);
 
     // Results are copied out before the engine takes its byte arrays along.
     _CallbackReturnData result;
-    // A request whose scripts were stopped fails, whatever they returned.
-    if (engine.stopped())
+    // A request whose scripts were stopped fails, whatever they returned, and
+    // the timeout they raised for a long transfer is not left to the
+    // requests after it.
+    if (engine.stopped()) {
+        if (timeoutKnown)
+            changeTimeout(int(timeoutBefore));
         return result;
+    }
+    // A call refused after the request's bound counts as a failed transfer.
+    const bool transfersFailed = m_failedTransfers != failedBefore || engine.callsRefused();
     switch (expected) {
         case ScriptResult::Completion:
             // A null value marks a script that did not load or lacks the function.
-            result.success =
-                !value.isNull() && !value.isError() && m_failedTransfers == failedBefore;
+            result.success = !value.isNull() && !value.isError() && !transfersFailed;
             break;
         case ScriptResult::Bytes:
             if (const VisaJsByteArray *bytes = VisaJsByteArray::fromScriptValue(value)) {
                 result.data = bytes->bytes();
                 // Scripts pass on the empty answer of a failed read as it is.
-                result.success = !result.data.isEmpty() || m_failedTransfers == failedBefore;
+                result.success = !result.data.isEmpty() || !transfersFailed;
             }
             break;
         case ScriptResult::Number:

@@ -226,7 +226,9 @@ private:
     // thread. Byte arrays among the arguments reach the script as byte-array
     // objects. success tells whether the value has the expected type (for a
     // boolean: whether it is true); empty bytes count only when no transfer
-    // of the call failed.
+    // of the call failed or was refused after the bound. When the engine
+    // stopped the scripts, the call fails and the session's timeout is set
+    // back to what it was before.
     _CallbackReturnData runScriptFunction(const QString &function, const QVariantList &arguments,
                                           ScriptResult expected);
 

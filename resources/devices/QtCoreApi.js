@@ -158,7 +158,8 @@
 })();
 
 // A definite-length block answer ("#", one digit n, n digits giving the
-// length, the data and the line end) as it came, once the host has found
+// length, the data and the line end; at the start of the answer or behind
+// its header, as in ":SYST:SET #8...") as it came, once the host has found
 // all the data there that its header announces. A block cut short ends the
 // script with an error, after the host's warning "Block answer shorter than
 // its header" with the sizes, so the request fails instead of handing on

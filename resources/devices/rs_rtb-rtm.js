@@ -11,6 +11,23 @@
     // The session timeout that every function leaves behind.
     var defaultTimeoutMs = 2000;
 
+    // What the byte array's trimmed() removes.
+    var whiteSpace = " \t\n\v\f\r";
+
+    // Removes every byte of characters from both ends of data, in place: a
+    // waveform of a few hundred MiB is not copied, which would hold its
+    // memory twice until the request ends.
+    function stripEnds(data, characters) {
+        var start = 0;
+        while (start < data.size() && characters.indexOf(data.at(start)) >= 0)
+            ++start;
+        data.remove(0, start);
+        var end = data.size();
+        while (end > 0 && characters.indexOf(data.at(end - 1)) >= 0)
+            --end;
+        data.chop(data.size() - end);
+    }
+
     // Asks "*OPC?" until the DSO answers "1", that is until it has finished
     // what it was told; a read that times out gives an empty answer and is
     // asked again. timeoutMs is the session timeout the caller set: no read
@@ -110,18 +127,16 @@
         },
 
         // The samples as comma-separated text, which the DSO may put in
-        // double quotes.
+        // double quotes: the answer without white space and quotes at its
+        // ends.
         get_waveform: function (channel) {
             VISA.write("FORM CSV");
             VISA.write("CHAN" + channel + ":DATA?");
-            var data = VISA.read().trimmed();
-            if (data.isEmpty())
-                return data;
-            while (!data.isEmpty() && data.at(0) === "\"")
-                data.remove(0, 1);
-            while (!data.isEmpty() && data.at(data.size() - 1) === "\"")
-                data.chop(1);
-            return data.trimmed();
+            var data = VISA.read();
+            stripEnds(data, whiteSpace);
+            stripEnds(data, "\"");
+            stripEnds(data, whiteSpace);
+            return data;
         }
     };
 })();

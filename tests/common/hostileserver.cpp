@@ -84,6 +84,17 @@ void onConnection(QTcpServer *server, const std::function<void(QTcpSocket *)> &s
     });
 }
 
+// Whether a command line (as the answer that echoes it) asks for the identity.
+bool isIdentityQuery(const QByteArray &line)
+{
+    return line.trimmed() == "*IDN?";
+}
+
+QByteArray identityAnswer()
+{
+    return QByteArray(HostileServer::Identity) + '\n';
+}
+
 // Calls send on every tick until the bound passes, then closes the connection.
 void sendForEver(QTcpSocket *socket, const std::function<void()> &send)
 {
@@ -239,6 +250,14 @@ void HostileServer::serveRead(QTcpSocket *socket, quint32 xid, quint32 requestSi
             result.data = viewOf(data);
             return reply(socket, xid, result);
         }
+        case Scenario::LateAnswerAfterIdentity:
+            if (isIdentityQuery(answer)) {
+                const QByteArray identity = identityAnswer();
+                result.reason = vxi11::ReasonEnd;
+                result.data = viewOf(identity);
+                return reply(socket, xid, result);
+            }
+            Q_FALLTHROUGH();
         case Scenario::LateAnswer: {
             const QPointer<QTcpSocket> target(socket);
             return answerOnce([target, xid, answer] {
@@ -279,6 +298,12 @@ void HostileServer::answerLine(QTcpSocket *socket, const QByteArray &line)
                 if (socket->bytesToWrite() < EndlessChunk)
                     socket->write(QByteArray(EndlessChunk, 'x'));
             });
+        case Scenario::LateAnswerAfterIdentity:
+            if (isIdentityQuery(line)) {
+                socket->write(identityAnswer());
+                return;
+            }
+            Q_FALLTHROUGH();
         case Scenario::LateAnswer: {
             const QPointer<QTcpSocket> target(socket);
             return answerOnce([target, line] {

@@ -37,7 +37,12 @@ public:
         // The answer to the first command waits for release(); later
         // commands are answered at once.
         LateAnswer,
+        // As LateAnswer, but "*IDN?" is answered at once with Identity, so
+        // that a VisaDevice connects; the first other command's answer waits.
+        LateAnswerAfterIdentity,
     };
+
+    static constexpr char Identity[] = "HOSTILE,LATEANSWER,1,1.0";
 
     static constexpr int EndlessBoundMs = 30000;
     // Four times what a client may take of one answer (VisaDevice's 256 MiB).

@@ -241,6 +241,19 @@ void TestWidgetDiscoverDso::discoverListsEveryDsoOnce_data()
                        mso,
                        tbs}
         << "Discovery: 7 answers, 7 candidates, 6 listed, 1 did not answer *IDN?";
+    // Behind one LAN address, the broadcast's bare address and VISA's default
+    // device are one instrument; a LAN/GPIB gateway's, a second device and a
+    // HiSLIP one are instruments of their own, told apart as the USB ones
+    // (here all four are one simulated DSO, so the resource tells).
+    const QString behind = mso + " - TCPIP0::192.0.2.10::%1::INSTR";
+    QTest::newRow("devices behind one address")
+        << QStringList{"resource TCPIP0::192.0.2.10::inst0::INSTR",
+                       "resource TCPIP0::192.0.2.10::gpib0,5::INSTR",
+                       "resource TCPIP0::192.0.2.10::inst1::INSTR",
+                       "resource TCPIP0::192.0.2.10::hislip0::INSTR"}
+        << QStringList{behind.arg("inst0"), behind.arg("gpib0,5"), behind.arg("inst1"),
+                       behind.arg("hislip0"), tbs}
+        << "Discovery: 7 answers, 6 candidates, 5 listed, 1 did not answer *IDN?";
 }
 
 void TestWidgetDiscoverDso::discoverListsEveryDsoOnce()

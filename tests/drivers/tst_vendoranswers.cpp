@@ -143,6 +143,25 @@ void TestVendorAnswers::setupForwarding_data()
     QTest::newRow("block ended early")
         << true << QByteArray("#15abc\n") << false
         << QStringList{QStringLiteral("Block answer shorter than its header: 7 of 8 bytes")};
+    // The block behind the answer's header: the learn string of an Agilent
+    // InfiniiVision is the command that restores it, a LeCroy panel setup
+    // carries its command's name.
+    QTest::newRow("learn string") << true << QByteArray(":SYST:SET #800000005abcde\n") << true
+                                  << QStringList();
+    QTest::newRow("learn string ended early")
+        << true << QByteArray(":SYST:SET #800000005abc\n") << false
+        << QStringList{QStringLiteral("Block answer shorter than its header: 24 of 25 bytes")};
+    QTest::newRow("panel setup ended early")
+        << true << QByteArray("PNSU #15abc") << false
+        << QStringList{QStringLiteral("Block answer shorter than its header: 11 of 13 bytes")};
+    QTest::newRow("common command ended early")
+        << true << QByteArray("*LRN #15abc") << false
+        << QStringList{QStringLiteral("Block answer shorter than its header: 11 of 13 bytes")};
+    // Text that holds a hash elsewhere is no block.
+    QTest::newRow("hash after a setting")
+        << true << QByteArray(":DISP:LAB 1,#15abc\n") << true << QStringList();
+    QTest::newRow("hash after two words")
+        << true << QByteArray("SET UP #15abc\n") << true << QStringList();
     QTest::newRow("failed request") << false << QByteArray() << false << QStringList();
 }
 

@@ -37,6 +37,8 @@ private slots:
     void rohdeSchwarzReturnsToLocal();
     void lecroySetupThroughVbs_data();
     void lecroySetupThroughVbs();
+    void learnStringCutShort_data();
+    void learnStringCutShort();
 
 private:
     bool start(const QString &family, const QString &identity);
@@ -582,6 +584,41 @@ void TestVendorDrivers::lecroySetupThroughVbs()
     QCOMPARE(dso.value(QStringLiteral("errors")).toArray(), QJsonArray());
     const QJsonObject settings = dso.value(QStringLiteral("settings")).toObject();
     QCOMPARE(settings.value(QStringLiteral("C1:LABEL")).toString().toLatin1(), label);
+}
+
+void TestVendorDrivers::learnStringCutShort_data()
+{
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<bool>("scripted");
+
+    QTest::newRow("Agilent class")
+        << "AGILENT TECHNOLOGIES,DSO-X 3034A,MY52160123,02.43.2018020635" << false;
+    QTest::newRow("keysight_infiniium script")
+        << "KEYSIGHT TECHNOLOGIES,DSO-X 3024T,MY58100123,07.20.2019051434" << true;
+}
+
+// An InfiniiVision's learn string is the command that restores it, its setup
+// a definite-length block behind ":SYST:SET ". One that ends before the data
+// the block announces is no setup, whichever path reads it.
+void TestVendorDrivers::learnStringCutShort()
+{
+    QFETCH(QString, identity);
+    QFETCH(bool, scripted);
+    QVERIFY(m_bed.startInstrument(
+        Address,
+        {QStringLiteral("--family"), QStringLiteral("infiniivision"), QStringLiteral("--idn"),
+         identity, QStringLiteral("--truncate-block"), QStringLiteral("100")}));
+    const std::unique_ptr<VisaDevice> device = createDevice();
+    QVERIFY(device);
+    QCOMPARE(device->script().isEmpty(), !scripted);
+
+    const Outcome setup = run(*device, Request::Setup);
+    QCOMPARE(setup.calls, 1);
+    QVERIFY(!setup.success);
+    QCOMPARE(setup.data, QByteArray());
+    QCOMPARE(setup.messages.filter(QStringLiteral("WARNING: Block answer shorter than its header:"))
+                 .size(),
+             1);
 }
 
 QTEST_MAIN(TestVendorDrivers)

@@ -13,9 +13,13 @@
 // - script without I/O: the same, get_measure returning at once.
 // Script overhead = median(script) - median(direct). Then VisaDevice::create
 // for a Rohde & Schwarz RTB2004 record, selection over every script under
-// ":/devices", timed on the GUI thread.
+// ":/devices", timed on the GUI thread. Last, a large CSV waveform (200 MiB
+// unless given) from a DSO behind a raw socket that answers as an RTB does,
+// interleaved: the answer alone by queryCommand, and through the rs_rtb-rtm
+// script's get_waveform (queryWaveform), which takes its quotes and line end
+// off; the difference of the medians is what the script path adds.
 //
-//   bench_scripthost [requests] [selections]
+//   bench_scripthost [requests] [selections] [waveform MiB] [waveform runs]
 //
 // Runs with the product's logging: every line goes to the check report's
 // memory and to standard output; the figures come last.
@@ -30,6 +34,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,7 +50,82 @@ namespace {
 
 const QString Address = QStringLiteral("127.0.0.143");
 const QString Instrument = QStringLiteral("TCPIP0::127.0.0.143::INSTR");
+const QString WaveformAddress = QStringLiteral("127.0.0.144");
+const QString WaveformInstrument = QStringLiteral("TCPIP0::127.0.0.144::5025::SOCKET");
+constexpr quint16 WaveformPort = 5025;
 constexpr int BoundMs = 20000;
+// Per request of a waveform: its transfer alone takes a few seconds.
+constexpr int WaveformBoundMs = 120000;
+
+// A DSO behind a raw socket that answers "*IDN?" with an RTB's identity and
+// "CHAN<n>:DATA?" with a CSV waveform in double quotes, as an RTB does after
+// "FORM CSV". The scripts end their commands with no line end, so it looks
+// for the queries in what has come. Serves on a thread of its own.
+class CsvWaveformDso
+{
+public:
+    explicit CsvWaveformDso(qint64 bytes) : m_context(new QObject)
+    {
+        const QByteArray sample("1.00000E-01,");
+        m_answer.reserve(int(bytes));
+        m_answer.append('"');
+        m_answer.append(sample.repeated(int(bytes / sample.size())).left(int(bytes) - 3));
+        m_answer.append("\"\n");
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~CsvWaveformDso()
+    {
+        QMetaObject::invokeMethod(
+            m_context, [this] { qDeleteAll(m_context->children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+    CsvWaveformDso(const CsvWaveformDso &) = delete;
+    CsvWaveformDso &operator=(const CsvWaveformDso &) = delete;
+
+    // The waveform as the script hands it on: without the quotes and line end.
+    qint64 samplesSize() const { return m_answer.size() - 3; }
+
+    bool listen(const QString &address, quint16 port)
+    {
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            m_context,
+            [&] {
+                auto *server = new QTcpServer(m_context);
+                listening = server->listen(QHostAddress(address), port);
+                QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+                    while (QTcpSocket *socket = server->nextPendingConnection())
+                        serve(socket);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+        return listening;
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto input = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, input] {
+            input->append(socket->readAll());
+            if (input->contains("*IDN?")) {
+                socket->write("Rohde&Schwarz,RTB2004,1333.1005k04/102345,02.300\n");
+                input->clear();
+            } else if (input->contains("DATA?")) {
+                socket->write(m_answer);
+                input->clear();
+            }
+        });
+    }
+
+    QByteArray m_answer;
+    QThread m_thread;
+    QObject *m_context;
+};
 
 // Medians and spread of a series, in milliseconds.
 struct Figures
@@ -92,10 +175,11 @@ QString driver(const QString &ballast, const QString &measureBody)
 
 // Starts one request through start, which calls done when it is answered;
 // returns the time to the answer in ms, or a negative time when none came.
-double timeRequest(const std::function<void(std::function<void(bool)>)> &start)
+double timeRequest(const std::function<void(std::function<void(bool)>)> &start,
+                   int boundMs = BoundMs)
 {
     QEventLoop loop;
-    QTimer::singleShot(BoundMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
     bool ok = false;
     double elapsedMs = -1.0;
     QElapsedTimer clock;
@@ -128,6 +212,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     const int requests = arguments.size() > 1 ? arguments.at(1).toInt() : 200;
     const int selections = arguments.size() > 2 ? arguments.at(2).toInt() : 50;
+    const qint64 waveformMiB = arguments.size() > 3 ? arguments.at(3).toInt() : 200;
+    const int waveformRuns = arguments.size() > 4 ? arguments.at(4).toInt() : 5;
 
     InstrumentTestBed bed;
     if (!bed.configure() || !bed.startInstrument(Address)) {
@@ -202,5 +288,52 @@ int main(int argc, char *argv[])
         selections, scripts);
     print("create(RTB2004 record)", figures(selectionMs));
     std::printf("  target <= 50 ms\n");
+
+    CsvWaveformDso dso(waveformMiB << 20);
+    VisaDevice waveformDirect(WaveformInstrument);
+    VisaDevice waveformScripted(WaveformInstrument);
+    if (!dso.listen(WaveformAddress, WaveformPort) || !connectDevice(waveformDirect) ||
+        !connectDevice(waveformScripted)) {
+        std::fprintf(stderr, "bench_scripthost: the waveform DSO did not identify\n");
+        return 1;
+    }
+    waveformScripted.setScript(ScriptEvaluation::read(QStringLiteral(":/devices/rs_rtb-rtm.js")));
+    std::vector<double> answerMs, waveformMs;
+    int refused = 0;
+    for (int i = 0; i < waveformRuns; ++i) {
+        answerMs.push_back(timeRequest(
+            [&waveformDirect](std::function<void(bool)> done) {
+                waveformDirect.queryCommand(QStringLiteral("CHAN1:DATA?"),
+                                            [done](bool ok, QByteArray) { done(ok); });
+            },
+            WaveformBoundMs));
+        const double ms = timeRequest(
+            [&waveformScripted, &dso](std::function<void(bool)> done) {
+                waveformScripted.queryWaveform(1, [done, &dso](bool ok, QByteArray samples) {
+                    done(ok && samples.size() == dso.samplesSize());
+                });
+            },
+            WaveformBoundMs);
+        if (ms < 0)
+            ++refused;
+        else
+            waveformMs.push_back(ms);
+        if (answerMs.back() < 0) {
+            std::fprintf(stderr, "bench_scripthost: waveform answer %d failed\n", i);
+            return 1;
+        }
+    }
+    const Figures answerFigures = figures(answerMs);
+    std::printf("\nCSV waveform of %lld MiB, %d runs of each kind:\n", waveformMiB, waveformRuns);
+    print("direct queryCommand(\"CHAN1:DATA?\")", answerFigures);
+    if (waveformMs.empty()) {
+        std::printf("  rs_rtb-rtm get_waveform failed in every run\n");
+        return 0;
+    }
+    const Figures waveformFigures = figures(waveformMs);
+    print("rs_rtb-rtm get_waveform", waveformFigures);
+    std::printf("  failed runs %d; script path adds (median difference) %.1f ms, ratio %.2f\n",
+                refused, waveformFigures.median - answerFigures.median,
+                waveformFigures.median / answerFigures.median);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/checklogger.h"
 #include "script/visajsengine.h"
 #include "visa/visadevice.h"
+#include "visa/visalibrary.h"
 
 #include <QJSEngine>
 #include <QLocale>
@@ -35,6 +36,7 @@ private slots:
     void measurementFromAnswer_data();
     void measurementFromAnswer();
     void arraysBeyondTheSumFailTheRequest();
+    void stoppedRequestRestoresTimeout();
     void waveformAvailability_data();
     void waveformAvailability();
     void consoleLog_data();
@@ -95,6 +97,13 @@ Outcome run(VisaDevice &device, Request request)
     static_cast<void>(QTest::qWaitFor([&outcome] { return outcome.calls > 0; }, AnswerBoundMs));
     return outcome;
 }
+
+// A script body that makes new byte arrays until the request's sum stops it.
+const QString RunawayArrays = QStringLiteral(
+    "for (;;) {\n"
+    "    var bytes = QByteArray.createByteArray();\n"
+    "    bytes.resize(64 << 20);\n"
+    "}");
 
 // A driver script whose get_measure runs body (with channel in scope).
 QString measuring(const QString &body)
@@ -353,11 +362,7 @@ void TestScriptHost::measurementFromAnswer()
 // and the request fails.
 void TestScriptHost::arraysBeyondTheSumFailTheRequest()
 {
-    m_device->setScript(
-        measuring("for (;;) {\n"
-                  "    var bytes = QByteArray.createByteArray();\n"
-                  "    bytes.resize(64 << 20);\n"
-                  "}"));
+    m_device->setScript(measuring(RunawayArrays));
     ReportLog log;
     const Outcome outcome = run(*m_device, Request::Measure);
     QCOMPARE(outcome.calls, 1);
@@ -365,6 +370,28 @@ void TestScriptHost::arraysBeyondTheSumFailTheRequest()
     QCOMPARE(log.matching(QStringLiteral("WARNING: Scripts stopped")),
              QStringList{QStringLiteral("WARNING: Scripts stopped: their byte arrays would hold "
                                         "more than 268435456 bytes in all")});
+}
+
+// A stopped script never sets back the timeout it raised for a long
+// transfer; the request does, so the requests after it keep the session's.
+void TestScriptHost::stoppedRequestRestoresTimeout()
+{
+    VisaLibrary *visa = VisaLibrary::instance();
+    ViUInt32 before = 0;
+    QCOMPARE(visa->viGetAttribute(m_device->instrumentSession(), VI_ATTR_TMO_VALUE, &before),
+             VI_SUCCESS);
+    m_device->setScript(measuring(QStringLiteral("VISA.changeTimeout(20000);\n") + RunawayArrays));
+    ReportLog log;
+    const Outcome outcome = run(*m_device, Request::Measure);
+    QCOMPARE(outcome.calls, 1);
+    QVERIFY(!outcome.success);
+    ViUInt32 after = 0;
+    QCOMPARE(visa->viGetAttribute(m_device->instrumentSession(), VI_ATTR_TMO_VALUE, &after),
+             VI_SUCCESS);
+    QCOMPARE(after, before);
+    QCOMPARE(log.matching(QStringLiteral("DEBUG: Changing VISA timeout to ")),
+             (QStringList{QStringLiteral("DEBUG: Changing VISA timeout to  20000 ms"),
+                          QStringLiteral("DEBUG: Changing VISA timeout to  %1 ms").arg(before)}));
 }
 
 void TestScriptHost::waveformAvailability_data()
