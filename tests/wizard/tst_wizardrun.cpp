@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -264,6 +265,9 @@ private:
     // Accepts a test file that carries the script, its match_dso claiming the DSO.
     bool chooseTestFile(CheckWizard &wizard, const QString &script);
     QStringList reports() const;
+    // Copies the report into WIZARDRUN_REPORTS, when set, named after the test
+    // function and row, for support's tools to be tried on.
+    static bool keepReport(const QString &path);
     // The single report written since `before`, read back; its log and blocks.
     bool readNewReport(const QStringList &before, QString &log, QDir &blocks);
 
@@ -330,6 +334,20 @@ QStringList TestWizardRun::reports() const
     return desktop.entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
 }
 
+bool TestWizardRun::keepReport(const QString &path)
+{
+    const QString folder = qEnvironmentVariable("WIZARDRUN_REPORTS");
+    if (folder.isEmpty())
+        return true;
+    QString name = QLatin1String(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        name += QLatin1Char('-') + QLatin1String(QTest::currentDataTag());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    const QString kept = QDir(folder).filePath(name + QStringLiteral(".rpt"));
+    QFile::remove(kept);
+    return QDir().mkpath(folder) && QFile::copy(path, kept);
+}
+
 bool TestWizardRun::readNewReport(const QStringList &before, QString &log, QDir &blocks)
 {
     QStringList written = reports();
@@ -338,6 +356,8 @@ bool TestWizardRun::readNewReport(const QStringList &before, QString &log, QDir 
     if (written.size() != 1)
         return false;
     const QString path = m_home.filePath(QStringLiteral("Desktop/") + written.constFirst());
+    if (!keepReport(path))
+        return false;
     const QString folder = m_home.filePath(QStringLiteral("blocks%1").arg(++m_files));
 
     QProcess reader;
