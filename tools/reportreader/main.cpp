@@ -26,9 +26,26 @@ int failure(const QString &message)
 // only repeat, less clearly, what the reader says about a damaged file.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// Every byte, a NUL among them: a log may hold one.
 void print(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int usage(const QCommandLineParser &parser, const QString &problem)
+{
+    std::fprintf(stderr, "reportreader: %s\n\n%s", qUtf8Printable(problem),
+                 qUtf8Printable(parser.helpText()));
+    return 2;
+}
+
+// Whether two paths name one file; the second need not exist yet.
+bool sameFile(const QString &existing, const QString &other)
+{
+    const QFileInfo otherInfo(other);
+    return otherInfo.exists() &&
+           QFileInfo(existing).canonicalFilePath() == otherInfo.canonicalFilePath();
 }
 
 }  // namespace
@@ -63,10 +80,10 @@ int main(int argc, char *argv[])
     parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("report"), QStringLiteral("The report file."));
     parser.process(application);
-    if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "%s", qUtf8Printable(parser.helpText()));
-        return 2;
-    }
+    if (parser.positionalArguments().size() != 1)
+        return usage(parser, QStringLiteral("name one report"));
+    if (parser.isSet(output) && !parser.isSet(html))
+        return usage(parser, QStringLiteral("-o names the HTML page's file: it needs --html"));
 
     const QString path = parser.positionalArguments().constFirst();
     QFile file(path);
@@ -80,10 +97,10 @@ int main(int argc, char *argv[])
     const QStringList names = ReportFile::fileNames(report.blocks);
     if (parser.isSet(list)) {
         for (int i = 0; i < report.blocks.size(); ++i) {
-            print(QStringLiteral("%1\t%2\t%3\n")
-                      .arg(report.blocks[i].marker)
-                      .arg(report.blocks[i].data.size())
-                      .arg(names[i]));
+            // Joined, not substituted: a marker may hold "%1".
+            print(report.blocks[i].marker + QLatin1Char('\t') +
+                  QString::number(report.blocks[i].data.size()) + QLatin1Char('\t') + names[i] +
+                  QLatin1Char('\n'));
         }
     }
     if (parser.isSet(extract)) {
@@ -104,6 +121,9 @@ int main(int argc, char *argv[])
             parser.isSet(output)
                 ? parser.value(output)
                 : info.dir().filePath(info.completeBaseName() + QStringLiteral(".html"));
+        if (sameFile(path, pagePath))
+            return failure(QStringLiteral("%1: the page would overwrite the report it is made of")
+                               .arg(pagePath));
         // A page is there whole or not at all.
         QSaveFile page(pagePath);
         if (!page.open(QIODevice::WriteOnly) ||
