@@ -5,6 +5,8 @@
 #include "reportstory.h"
 #include "visa/visatypes.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace ReportPage {
@@ -559,10 +561,56 @@ private:
             add(QStringLiteral("<p class=\"note\">The log holds no discovery.</p>"));
     }
 
+    // Each warning or error once, with how often it came and where first:
+    // a platform's warning repeated on every page hides no other.
+    void writeProblems()
+    {
+        struct Problem
+        {
+            int first;
+            int count;
+        };
+        QHash<QString, int> index;
+        QVector<Problem> problems;
+        for (int i = 0; i < m_story.entries.size(); ++i) {
+            const Entry &entry = m_story.entries.at(i);
+            if (entry.level == Level::Debug)
+                continue;
+            const QString key =
+                QString::fromLatin1(levelName(entry.level)) + QLatin1Char(' ') + entry.text;
+            const auto found = index.constFind(key);
+            if (found != index.constEnd()) {
+                ++problems[*found].count;
+                continue;
+            }
+            index.insert(key, problems.size());
+            problems.append({i, 1});
+        }
+        add(QStringLiteral("<h3>Warnings and errors, each once</h3>"));
+        if (problems.isEmpty()) {
+            add(QStringLiteral("<p class=\"note\">The log holds none.</p>"));
+            return;
+        }
+        add(
+            QStringLiteral("<table id=\"problems\"><tr><th>Times</th><th>Message</th><th>First"
+                           "</th></tr>"));
+        for (const Problem &problem : problems) {
+            const Entry &entry = m_story.entries.at(problem.first);
+            add(QStringLiteral("<tr class=\"%1\"><td>%2</td><td><pre>%3</pre></td><td>%4</td>"
+                               "</tr>")
+                    .arg(QString::fromLatin1(levelName(entry.level)))
+                    .arg(problem.count)
+                    .arg(esc(entry.text), lineLink(problem.first)));
+        }
+        add(QStringLiteral("</table>"));
+    }
+
     void writeLog()
     {
+        add(QStringLiteral("<h2 id=\"log\">Log</h2>"));
+        writeProblems();
         add(
-            QStringLiteral("<h2 id=\"log\">Log</h2><input type=\"checkbox\" id=\"only-problems\">"
+            QStringLiteral("<h3>Every line</h3><input type=\"checkbox\" id=\"only-problems\">"
                            "<label for=\"only-problems\"> warnings and errors only</label>"
                            "<table class=\"log\"><tr><th>Line</th><th>Level</th><th>Source</th>"
                            "<th>Message</th></tr>"));

@@ -472,9 +472,14 @@ void TestReportPage::tellsWhy_data()
         setupsPass(log, setup);
         measurementsPass(log);
         screenshotPasses(log);
-        QTest::newRow("setup that begins with BM")
+        for (int page = 0; page < 17; ++page)
+            log.warning(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        QTest::newRow("setup beginning with BM, warnings repeated")
             << log.content
             << QStringList{"<h3>Setup downloaded</h3><pre>BMODE NORMAL;",
+                           "<tr class=\"warning\"><td>17</td><td><pre>This plugin does not "
+                           "support propagateSizeHints\\(\\)</pre></td><td><a "
+                           "href=\"#line-\\d+\">line \\d+</a></td></tr>",
                            "<details id=\"scripts\"><summary>:/devices/tek_mso.js claimed it "
                            "\\(1\\), 1 declined</summary>",
                            "<td id=\"built-in\">Tek5000, not used: a driver script serves</td>"}
