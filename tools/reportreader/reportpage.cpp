@@ -149,9 +149,10 @@ private:
 class PageWriter
 {
 public:
-    PageWriter(const ReportFile::Report &report, const QString &reportName)
+    PageWriter(const ReportFile::Report &report, const ReportStory::Story &story,
+               const QString &reportName)
         : m_report(report),
-          m_story(ReportStory::read(report)),
+          m_story(story),
           m_names(ReportFile::fileNames(report.blocks)),
           m_reportName(reportName)
     {
@@ -714,7 +715,7 @@ private:
     }
 
     const ReportFile::Report &m_report;
-    const ReportStory::Story m_story;
+    const ReportStory::Story &m_story;
     const QStringList m_names;
     const QString m_reportName;
     qint64 m_embedBudget = MaxEmbeddedBytes;
@@ -725,7 +726,13 @@ private:
 
 QByteArray html(const ReportFile::Report &report, const QString &reportName)
 {
-    return PageWriter(report, reportName).write();
+    return html(report, ReportStory::read(report), reportName);
+}
+
+QByteArray html(const ReportFile::Report &report, const ReportStory::Story &story,
+                const QString &reportName)
+{
+    return PageWriter(report, story, reportName).write();
 }
 
 }  // namespace ReportPage

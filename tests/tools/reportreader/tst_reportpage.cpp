@@ -198,6 +198,8 @@ private slots:
     void tellsWhy();
     void showsPictures_data();
     void showsPictures();
+    void summarizes();
+    void summaryReadsInBrowser();
 
 private:
     struct Page
@@ -207,6 +209,8 @@ private:
     };
     // Writes the report and its page into m_dir under name.
     bool writePage(const QString &name, const ReportContent &content, Page *page);
+    // Writes the summary of a few reports into m_dir/out; its page and .csv.
+    bool writeSummary(QString *html, QString *csv, QString *error);
     // Why chromium cannot load pages here; empty when it can.
     QString browserUnavailable();
     static bool dumpDom(const QString &page, QString *dom, QString *error);
@@ -547,6 +551,95 @@ void TestReportPage::showsPictures_data()
 void TestReportPage::showsPictures()
 {
     tellsWhy();
+}
+
+// Three reports in a folder and its subfolder, one of them damaged, and one
+// more named alone: one row each, sorted by maker and model, each readable
+// one linked to its own page; the .csv holds the same.
+bool TestReportPage::writeSummary(QString *html, QString *csv, QString *error)
+{
+    const QDir folder(m_dir.filePath(QStringLiteral("summary-in")));
+    folder.mkpath(QStringLiteral("sub"));
+    const QPair<QString, ReportContent> reports[] = {
+        {QStringLiteral("sub/passed.rpt"), check(Run::AllPassed)},
+        {QStringLiteral("failed.rpt"), check(Run::FailurePanels)},
+    };
+    for (const auto &report : reports) {
+        QFile file(folder.filePath(report.first));
+        if (!file.open(QIODevice::WriteOnly) || !ReportWriter::write(report.second, &file))
+            return false;
+    }
+    QFile damaged(folder.filePath(QStringLiteral("damaged.rpt")));
+    QFile alone(m_dir.filePath(QStringLiteral("alone.rpt")));
+    if (!damaged.open(QIODevice::WriteOnly) || damaged.write("<!DOCTYPE html>") < 0 ||
+        !alone.open(QIODevice::WriteOnly) || !ReportWriter::write(check(Run::ScreenshotNo), &alone))
+        return false;
+    damaged.close();
+    alone.close();
+
+    const QString page = m_dir.filePath(QStringLiteral("out/reports.html"));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+    QProcess reader;
+    reader.start(QStringLiteral(REPORTREADER), {QStringLiteral("--summary"), folder.path(),
+                                                alone.fileName(), QStringLiteral("-o"), page});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        *error = QString::fromUtf8(reader.readAllStandardError());
+        return false;
+    }
+    QFile htmlFile(page);
+    QFile csvFile(m_dir.filePath(QStringLiteral("out/reports.csv")));
+    if (!htmlFile.open(QIODevice::ReadOnly) || !csvFile.open(QIODevice::ReadOnly))
+        return false;
+    *html = QString::fromUtf8(htmlFile.readAll());
+    *csv = QString::fromUtf8(csvFile.readAll());
+    return true;
+}
+
+void TestReportPage::summarizes()
+{
+    QString html, csv, error;
+    QVERIFY2(writeSummary(&html, &csv, &error), qPrintable(error));
+    QCOMPARE(html.count(QStringLiteral("<tr")), 1 + 4);
+    QVERIFY(
+        html.contains(QLatin1String("<tr class=\"damaged\"><td>damaged.rpt</td><td>not a "
+                                    "readable report: not a Tarvik report")));
+    QVERIFY(
+        html.contains(QLatin1String("<td><a href=\"reports-pages/failed.html\">failed.rpt"
+                                    "</a></td><td>Setup download failed: the DSO did not "
+                                    "answer in time")));
+    QVERIFY(
+        html.contains(QLatin1String("<td class=\"failed\">failed: timeout (BFFF0015) on "
+                                    "`MEASUrement:MEAS1:VALue?`</td>")));
+    for (const char *name : {"passed.html", "failed.html", "alone.html"})
+        QVERIFY2(QFileInfo::exists(
+                     m_dir.filePath(QStringLiteral("out/reports-pages/") + QLatin1String(name))),
+                 name);
+
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 4);
+    QCOMPARE(lines.first(), QStringLiteral("Report,Verdict,Maker,Model,Firmware,Driver,VISA "
+                                           "library,Program version,Setup download,Setup "
+                                           "upload,Measurements,Screenshot"));
+    QVERIFY(lines.last().contains(
+        QLatin1String("TEKTRONIX,MSO58LP,CF:91.1CT FV:1.44.3.433,:/devices/tek_mso.js,")));
+    QVERIFY(csv.contains(QLatin1String("\"Screenshot failed: the user answered \"\"No\"\"\"")));
+}
+
+// The summary as a person sees it: the rows' cells in chromium's DOM.
+void TestReportPage::summaryReadsInBrowser()
+{
+    const QString unavailable = browserUnavailable();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+    QString html, csv, error, dom;
+    QVERIFY2(writeSummary(&html, &csv, &error), qPrintable(error));
+    QVERIFY2(dumpDom(m_dir.filePath(QStringLiteral("out/reports.html")), &dom, &error),
+             qPrintable(error));
+    QCOMPARE(dom.count(QStringLiteral("<tr")), 1 + 4);
+    QVERIFY(
+        dom.contains(QLatin1String("<td class=\"rejected\">failed: the user answered "
+                                   "\"No\"</td>")));
+    QVERIFY(dom.contains(QLatin1String("<a href=\"reports-pages/passed.html\">passed.rpt</a>")));
 }
 
 QString TestReportPage::browserUnavailable()
