@@ -8,6 +8,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <optional>
 #include <iterator>
 
 namespace ReportFile {
@@ -24,6 +25,27 @@ bool fail(QString *error, const QString &reason)
     return false;
 }
 
+// Base64 decoded piece by piece, so that a block's text is not copied whole
+// once more; exactly what decoding it whole would accept.
+std::optional<QByteArray> fromBase64(const QString &text)
+{
+    constexpr int PieceChars = 64 * 1024;  // whole groups of four
+    QByteArray bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    for (int at = 0; at < text.size(); at += PieceChars) {
+        const QStringRef piece = text.midRef(at, PieceChars);
+        // Padding ends the data: none may stand before the last piece.
+        if (at + PieceChars < text.size() && piece.contains(QLatin1Char('=')))
+            return std::nullopt;
+        const auto decoded = QByteArray::fromBase64Encoding(
+            piece.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        bytes += *decoded;
+    }
+    return bytes;
+}
+
 bool readBlock(const QJsonValue &entry, int index, Block *block, QString *error)
 {
     const QJsonObject object = entry.toObject();
@@ -32,8 +54,7 @@ bool readBlock(const QJsonValue &entry, int index, Block *block, QString *error)
     if (!entry.isObject() || !marker.isString() || !data.isString())
         return fail(error,
                     QStringLiteral("block %1 has no \"marker\" and \"data\" texts").arg(index));
-    const auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> decoded = fromBase64(data.toString());
     if (!decoded)
         return fail(error, QStringLiteral("the data of block %1 (%2) is not Base64")
                                .arg(index)
@@ -88,16 +109,19 @@ bool read(const QByteArray &file, Report *report, QString *error)
                                           "compressed bytes can hold")
                                .arg(declared)
                                .arg(file.size() - 4));
-    const QByteArray json = qUncompress(file);
-    if (json.isEmpty() || json.size() != qint64(declared))
-        return fail(error, QStringLiteral("the compressed content is damaged"));
-
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
-    if (parse.error != QJsonParseError::NoError)
-        return fail(error, QStringLiteral("the content is not valid JSON: %1 at byte %2")
-                               .arg(parse.errorString())
-                               .arg(parse.offset));
+    QJsonDocument document;
+    {
+        // The text goes once it is parsed: the document holds what is needed.
+        const QByteArray json = qUncompress(file);
+        if (json.isEmpty() || json.size() != qint64(declared))
+            return fail(error, QStringLiteral("the compressed content is damaged"));
+        QJsonParseError parse;
+        document = QJsonDocument::fromJson(json, &parse);
+        if (parse.error != QJsonParseError::NoError)
+            return fail(error, QStringLiteral("the content is not valid JSON: %1 at byte %2")
+                                   .arg(parse.errorString())
+                                   .arg(parse.offset));
+    }
     const QJsonObject object = document.object();
     const QJsonValue log = object.value(QStringLiteral("report"));
     const QJsonValue binaries = object.value(QStringLiteral("binaries"));
