@@ -524,6 +524,9 @@ private:
                 position = last + 1;
             else if (test.cause.entry >= 0)
                 position = nextRequest(test.cause.entry);
+            // The download asks no question: its duration line tells it ended.
+            if (test.entry < 0)
+                test.entry = durations[t];
         }
     }
 

@@ -17,7 +17,7 @@ namespace {
 using ReportStory::Outcome;
 
 const char Style[] = R"(
-body{font:14px/1.4 sans-serif;margin:1em 2em;color:#222}h1{font-size:1.5em}
+body{font:13px/1.35 sans-serif;margin:1em 2em;color:#222}h1{font-size:1.5em}
 table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:2px 6px;vertical-align:top;text-align:left}
 th{background:#f2f2f2;position:sticky;top:0}.passed{background:#dff5df}.failed,.rejected{background:#fbdcdc}
 .notrun{background:#eee;color:#555}tr.damaged td{background:#fff3cd}.note{color:#555}
