@@ -1,11 +1,16 @@
 #include "app/checklogger.h"
 
+#include "app/logtexts.h"
+#include "app/toolinfo.h"
+
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cstdio>
 
@@ -41,6 +46,18 @@ QString sourceFileName(const char *file)
     return path.mid(separator + 1);
 }
 
+// The program's version and the platform it runs on, for support.
+QString programMessage()
+{
+    QString text;
+    QDebug(&text) << LogTexts::ProgramVersion << QString::fromLatin1(ToolInfo::Version)
+                  << LogTexts::Platform
+                  << QStringLiteral("%1, %2, Qt %3")
+                         .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(),
+                              QString::fromLatin1(qVersion()));
+    return text.trimmed();
+}
+
 QString firstFreeReportPath(const QString &folder)
 {
     QString path = QStringLiteral("%1/tarvik.rpt").arg(folder);
@@ -58,6 +75,8 @@ QString firstFreeReportPath(const QString &folder)
 CheckLogger::CheckLogger()
 {
     qInstallMessageHandler(&CheckLogger::messageHandler);
+    // Not through the handler: it would ask for the logger being made.
+    record(QtDebugMsg, QMessageLogContext(), programMessage());
 }
 
 CheckLogger *CheckLogger::instance()
@@ -71,10 +90,15 @@ CheckLogger *CheckLogger::instance()
 void CheckLogger::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                  const QString &message)
 {
+    instance()->record(type, context, message);
+}
+
+void CheckLogger::record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
     // One substitution for all three, so a "%1" inside a path or a message stays as it is.
     const QString line =
         lineFormat(type).arg(sourceFileName(context.file), QString::number(context.line), message);
-    instance()->appendLine(line);
+    appendLine(line);
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
 }

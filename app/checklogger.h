@@ -12,7 +12,8 @@
 class CheckLogger
 {
 public:
-    // Creates the logger on first use, which installs its message handler once.
+    // Creates the logger on first use, which installs its message handler once
+    // and logs the program's version and platform as the first line.
     // The logger is never destroyed: the handler stays installed until the
     // process ends and may be called from any static destructor.
     static CheckLogger *instance();
@@ -41,6 +42,8 @@ private:
     CheckLogger();
     Q_DISABLE_COPY(CheckLogger)
 
+    // Formats one message into its line, keeps it and prints it.
+    void record(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void appendLine(const QString &line);
 
     // A copy of what was collected so far, in containers of its own; it shares

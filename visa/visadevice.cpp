@@ -284,6 +284,11 @@ QStringList VisaDevice::identityFields(const QByteArray &answer)
     return fields.size() > 3 ? fields : QStringList();
 }
 
+int VisaDevice::typeCodeOf(const QString &manufacturer)
+{
+    return typeCode(manufacturer);
+}
+
 QString VisaDevice::describeBlock(const QByteArray &bytes, const char *markerPattern)
 {
     if (!BinaryBlock::isBinary(bytes))

@@ -126,6 +126,9 @@ public:
     // commas, echo and surrounding white space removed), or an empty list
     // when the answer is no identity.
     static QStringList identityFields(const QByteArray &answer);
+    // The device type code of a maker as its identity names it: 0 for a
+    // maker of no known vendor family.
+    static int typeCodeOf(const QString &manufacturer);
 
     // Blocking I/O for worker threads. write sends one block exactly as given
     // (no terminator added); read collects one whole answer, terminator

@@ -1,5 +1,6 @@
 #include "wizard/pagetestmeas.h"
 
+#include "app/logtexts.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
 #include "wizard/testverdict.h"
@@ -30,6 +31,7 @@ void PageTestMeas::initializePage()
     emit completeChanged();
     m_ui->treeWidget->clear();
     m_ui->treeWidget->setHeaderLabels({tr("Channel"), tr("Value")});
+    m_timing.restart();
     measure(1);
 }
 
@@ -45,6 +47,8 @@ void PageTestMeas::measure(int channel)
 
 void PageTestMeas::measured(int channel, bool success, double value)
 {
+    if (!success || channel == LastChannel)
+        m_timing.logEnd();
     if (!success) {
         showTestPanel(m_ui->stackedWidget, m_ui->label, FailurePanel);
     } else {
@@ -82,8 +86,8 @@ bool PageTestMeas::isComplete() const
 
 bool PageTestMeas::validatePage()
 {
-    verdict().record(checkWizard(), requestFailed(), "Doing measurements from DSO failed.",
-                     "DSO measurement, OK");
+    verdict().record(checkWizard(), requestFailed(), LogTexts::Measurements.rejected,
+                     LogTexts::Measurements.passed);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/logtexts.h"
 #include "wizard/checkwizardpage.h"
+#include "wizard/testtiming.h"
 
 #include <memory>
 
@@ -36,4 +38,6 @@ private:
     bool requestFailed() const;
 
     std::unique_ptr<Ui::PageTestMeas> m_ui;
+    // Both channels' requests make the test.
+    TestTiming m_timing{LogTexts::Measurements.name};
 };

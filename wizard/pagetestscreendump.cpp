@@ -1,7 +1,9 @@
 #include "wizard/pagetestscreendump.h"
 
+#include "app/logtexts.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
+#include "wizard/testtiming.h"
 #include "wizard/testverdict.h"
 
 #include "ui_pagetestscreendump.h"
@@ -61,10 +63,13 @@ void PageTestScreendump::initializePage()
     showPicture();
     // The wizard may be closed before the DSO answers.
     QPointer<PageTestScreendump> page(this);
-    checkWizard()->visaDevice()->queryScreenDump([page](bool success, const QImage &picture) {
-        if (page)
-            page->screenDumped(success, picture);
-    });
+    const TestTiming timing(LogTexts::Screenshot.name);
+    checkWizard()->visaDevice()->queryScreenDump(
+        [page, timing](bool success, const QImage &picture) {
+            timing.logEnd();
+            if (page)
+                page->screenDumped(success, picture);
+        });
 }
 
 void PageTestScreendump::screenDumped(bool success, const QImage &picture)
@@ -118,8 +123,8 @@ bool PageTestScreendump::isComplete() const
 
 bool PageTestScreendump::validatePage()
 {
-    verdict().record(checkWizard(), requestFailed(), "Screenshot from DSO failed.",
-                     "DSO Screenshot, OK");
+    verdict().record(checkWizard(), requestFailed(), LogTexts::Screenshot.rejected,
+                     LogTexts::Screenshot.passed);
     return true;
 }
 

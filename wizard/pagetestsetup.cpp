@@ -1,7 +1,9 @@
 #include "wizard/pagetestsetup.h"
 
+#include "app/logtexts.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
+#include "wizard/testtiming.h"
 #include "wizard/testverdict.h"
 
 #include "ui_pagetestsetup.h"
@@ -43,7 +45,9 @@ void PageTestSetup::download()
 {
     // The wizard may be closed before the DSO answers.
     QPointer<PageTestSetup> page(this);
-    checkWizard()->visaDevice()->querySetup([page](bool success, const QByteArray &setup) {
+    const TestTiming timing(LogTexts::SetupDownload.name);
+    checkWizard()->visaDevice()->querySetup([page, timing](bool success, const QByteArray &setup) {
+        timing.logEnd();
         if (page)
             page->setupRead(success, setup);
     });

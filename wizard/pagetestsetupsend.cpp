@@ -1,7 +1,9 @@
 #include "wizard/pagetestsetupsend.h"
 
+#include "app/logtexts.h"
 #include "visa/visadevice.h"
 #include "wizard/checkwizard.h"
+#include "wizard/testtiming.h"
 #include "wizard/testverdict.h"
 
 #include "ui_pagetestsetupsend.h"
@@ -34,10 +36,13 @@ void PageTestSetupSend::initializePage()
     m_waitOver = false;
     // The wizard may be closed before the upload ends.
     QPointer<PageTestSetupSend> page(this);
-    checkWizard()->visaDevice()->sendSetup(checkWizard()->setupData(), [page](bool success) {
-        if (page)
-            page->uploadEnded(success);
-    });
+    const TestTiming timing(LogTexts::SetupUpload.name);
+    checkWizard()->visaDevice()->sendSetup(checkWizard()->setupData(),
+                                           [page, timing](bool success) {
+                                               timing.logEnd();
+                                               if (page)
+                                                   page->uploadEnded(success);
+                                           });
     // Bound to the page, so it cannot fire once the page is gone.
     QTimer::singleShot(SettleTimeMs, Qt::CoarseTimer, this, &PageTestSetupSend::waitEnded);
 }
@@ -86,8 +91,8 @@ bool PageTestSetupSend::isComplete() const
 
 bool PageTestSetupSend::validatePage()
 {
-    verdict().record(checkWizard(), requestFailed(), "Sending back setup to DSO failed.",
-                     "Setup send/received correctly");
+    verdict().record(checkWizard(), requestFailed(), LogTexts::SetupUpload.rejected,
+                     LogTexts::SetupUpload.passed);
     return true;
 }
 

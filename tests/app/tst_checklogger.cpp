@@ -1,4 +1,5 @@
 #include "app/checklogger.h"
+#include "app/toolinfo.h"
 #include "tests/common/testdesktop.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
@@ -19,6 +21,7 @@ class TestCheckLogger : public QObject
 private slots:
     void initTestCase();
 
+    void firstLineNamesProgramAndPlatform();
     void messageLine_data();
     void messageLine();
     void reportContainer();
@@ -47,6 +50,15 @@ void TestCheckLogger::initTestCase()
     QVERIFY(m_home.isValid());
     QVERIFY(useDesktopIn(m_home.path()));
     CheckLogger::instance();
+}
+
+// Support learns from the report which program wrote it, and where.
+void TestCheckLogger::firstLineNamesProgramAndPlatform()
+{
+    QCOMPARE(CheckLogger::instance()->logText().section('\n', 0, 0),
+             QStringLiteral("DEBUG: :0 - Program version \"%1\" platform \"%2, %3, Qt %4\"")
+                 .arg(QLatin1String(ToolInfo::Version), QSysInfo::prettyProductName(),
+                      QSysInfo::currentCpuArchitecture(), QLatin1String(qVersion())));
 }
 
 void TestCheckLogger::messageLine_data()

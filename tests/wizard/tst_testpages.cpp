@@ -53,6 +53,8 @@ private slots:
     void pictureIsReduced_data();
     void pictureIsReduced();
     void uploadQuestionWaitsForTheSettleTime();
+    void requestTimeIsLogged_data();
+    void requestTimeIsLogged();
 
 private:
     // A wizard on page id whose device runs script; the page entered.
@@ -257,6 +259,44 @@ void TestTestPages::uploadQuestionWaitsForTheSettleTime()
     QVERIFY(!wizard->button(QWizard::NextButton)->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(WizardDriver::panelOf(page), int(ResultPanel),
                               WizardDriver::RequestBoundMs);
+}
+
+void TestTestPages::requestTimeIsLogged_data()
+{
+    QTest::addColumn<int>("pageId");
+    QTest::addColumn<QString>("channel1");
+    QTest::addColumn<QString>("test");
+
+    QTest::newRow("download") << int(CheckWizard::TestSetupPage) << "1"
+                              << "Setup download";
+    QTest::newRow("upload") << int(CheckWizard::TestSetupSendPage) << "1"
+                            << "Setup upload";
+    QTest::newRow("measurements") << int(CheckWizard::TestMeasPage) << "1"
+                                  << "Measurements";
+    QTest::newRow("measurements, channel 1 failed")
+        << int(CheckWizard::TestMeasPage) << QString() << "Measurements";
+    QTest::newRow("screenshot") << int(CheckWizard::TestScreendumpPage) << "1"
+                                << "Screenshot";
+}
+
+// Each test page logs once how long its request took, failed or not.
+void TestTestPages::requestTimeIsLogged()
+{
+    QFETCH(int, pageId);
+    QFETCH(QString, channel1);
+    QFETCH(QString, test);
+
+    ReportLog log;
+    auto wizard = wizardAt(pageId, driverScript(channel1, "2", {8, 8}));
+    QVERIFY(wizard);
+    const QString line = QStringLiteral("DEBUG: Test \"%1\" took ").arg(test);
+    QTRY_COMPARE_WITH_TIMEOUT(log.matching(line).size(), 1, WizardDriver::RequestBoundMs);
+    QVERIFY2(QRegularExpression(QStringLiteral("^DEBUG: Test \"%1\" took \\d+ ms$").arg(test))
+                 .match(log.matching(line).constFirst())
+                 .hasMatch(),
+             qPrintable(log.matching(line).constFirst()));
+    QTRY_VERIFY(WizardDriver::panelOf(wizard->currentPage()) != int(BusyPanel));
+    QCOMPARE(log.matching(line).size(), 1);
 }
 
 QTEST_MAIN(TestTestPages)

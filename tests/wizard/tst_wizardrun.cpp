@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +72,21 @@ const struct
     {CheckWizard::TestMeasPage, "Doing measurements from DSO failed."},
     {CheckWizard::TestScreendumpPage, "Screenshot from DSO failed."},
 };
+
+// The name support's page gives each test page.
+const char *testNameOf(int page)
+{
+    switch (page) {
+        case CheckWizard::TestSetupPage:
+            return "Setup download";
+        case CheckWizard::TestSetupSendPage:
+            return "Setup upload";
+        case CheckWizard::TestMeasPage:
+            return "Measurements";
+        default:
+            return "Screenshot";
+    }
+}
 
 const char *failureLineOf(int page)
 {
@@ -264,14 +280,20 @@ private:
     // Accepts a test file that carries the script, its match_dso claiming the DSO.
     bool chooseTestFile(CheckWizard &wizard, const QString &script);
     QStringList reports() const;
+    // Copies the report into WIZARDRUN_REPORTS, when set, named after the test
+    // function and row, for support's tools to be tried on.
+    static bool keepReport(const QString &path);
     // The single report written since `before`, read back; its log and blocks.
     bool readNewReport(const QStringList &before, QString &log, QDir &blocks);
+    // The last report's page from tools/reportreader, or why there is none.
+    QString lastReportPage() const;
 
     InstrumentTestBed m_bed;
     QTemporaryDir m_home;
     // CTest runs the functions side by side, each on an address of its own.
     QString m_address = qEnvironmentVariable("WIZARDRUN_ADDRESS", QStringLiteral("127.0.1.1"));
     int m_files = 0;
+    QString m_lastReport;
 };
 
 void TestWizardRun::initTestCase()
@@ -330,6 +352,20 @@ QStringList TestWizardRun::reports() const
     return desktop.entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
 }
 
+bool TestWizardRun::keepReport(const QString &path)
+{
+    const QString folder = qEnvironmentVariable("WIZARDRUN_REPORTS");
+    if (folder.isEmpty())
+        return true;
+    QString name = QLatin1String(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        name += QLatin1Char('-') + QLatin1String(QTest::currentDataTag());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    const QString kept = QDir(folder).filePath(name + QStringLiteral(".rpt"));
+    QFile::remove(kept);
+    return QDir().mkpath(folder) && QFile::copy(path, kept);
+}
+
 bool TestWizardRun::readNewReport(const QStringList &before, QString &log, QDir &blocks)
 {
     QStringList written = reports();
@@ -338,6 +374,9 @@ bool TestWizardRun::readNewReport(const QStringList &before, QString &log, QDir 
     if (written.size() != 1)
         return false;
     const QString path = m_home.filePath(QStringLiteral("Desktop/") + written.constFirst());
+    if (!keepReport(path))
+        return false;
+    m_lastReport = path;
     const QString folder = m_home.filePath(QStringLiteral("blocks%1").arg(++m_files));
 
     QProcess reader;
@@ -348,6 +387,19 @@ bool TestWizardRun::readNewReport(const QStringList &before, QString &log, QDir 
     blocks.setPath(folder);
     return QProcess::execute(QStringLiteral(REPORTREADER_PATH),
                              {QStringLiteral("--extract"), folder, path}) == 0;
+}
+
+QString TestWizardRun::lastReportPage() const
+{
+    const QString page = m_home.filePath(QStringLiteral("page%1.html").arg(m_files));
+    QProcess reader;
+    reader.start(QStringLiteral(REPORTREADER_PATH),
+                 {QStringLiteral("--html"), m_lastReport, QStringLiteral("-o"), page});
+    QFile file(page);
+    if (!reader.waitForFinished(WizardDriver::RequestBoundMs) || reader.exitCode() != 0 ||
+        !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no page: ") + QString::fromUtf8(reader.readAllStandardError());
+    return QString::fromUtf8(file.readAll());
 }
 
 void TestWizardRun::dsoRows()
@@ -546,6 +598,20 @@ void TestWizardRun::faultsEndOnFailurePanels()
     QDir blocks;
     QVERIFY(readNewReport(before, log, blocks));
     QVERIFY2(log.contains(cause), qPrintable(log.right(3000)));
+    // Support's page names the cause on the failed test's row, with the
+    // time its request took; a VISA error by its status.
+    const QString page = lastReportPage();
+    const QString shownCause = cause.startsWith(QLatin1String("error code  "))
+                                   ? QStringLiteral("(%1)").arg(cause.mid(12).toUpper())
+                                   : cause;
+    const QRegularExpression row(
+        QStringLiteral("<tr class=\"test failed\"><td>%1</td><td class=\"result\">failed</td>"
+                       "<td><p class=\"cause\">[^<]*%2[^<]*\\(<a href=\"#line-\\d+\">line "
+                       "\\d+</a>\\)</p>.*?<td class=\"time\">\\d+\\.\\d\\d s</td>")
+            .arg(QLatin1String(testNameOf(failingPage)),
+                 QRegularExpression::escape(shownCause.toHtmlEscaped())));
+    QVERIFY2(row.match(page).hasMatch(), qPrintable(row.pattern()));
+    QVERIFY(page.contains(QStringLiteral("<td id=\"version\">1.14 on ")));
     if (linkGone) {
         // No call would wait for a DSO that cannot answer.
         const QStringList calls = callsAfterLinkLost(runLog.messages(), cause);

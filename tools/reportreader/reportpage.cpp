@@ -1,10 +1,11 @@
 #include "reportpage.h"
 
 #include "debugtext.h"
+#include "reportpicture.h"
 #include "reportstory.h"
 #include "visa/visatypes.h"
 
-#include <QRegularExpression>
+#include <QHash>
 
 #include <algorithm>
 
@@ -26,6 +27,9 @@ constexpr int CutKeep = 4096;
 constexpr int HeadBytes = 48;
 // Points drawn of a waveform, however many it holds.
 constexpr int MaxPlotPoints = 2000;
+// Picture bytes one page embeds in all; pictures beyond are left out, and
+// the page says so.
+constexpr qint64 MaxEmbeddedBytes = 16 * 1024 * 1024;
 
 // Pictures show 200 pixels high, as the wizard's screenshot page shows them,
 // and at full size once clicked (the :target rule), without a script.
@@ -35,6 +39,7 @@ h1{font-size:1.5em}h2{font-size:1.25em;border-bottom:1px solid #ccc;margin-top:2
 table{border-collapse:collapse;margin:.5em 0}td,th{border:1px solid #ccc;padding:2px 6px;vertical-align:top;text-align:left}
 th{background:#f2f2f2}pre,.mono{font:12px/1.3 monospace;white-space:pre-wrap;word-break:break-all;margin:0}
 .passed{background:#dff5df}.rejected,.failed{background:#fbdcdc}.notrun{background:#eee;color:#555}
+p.verdict{font-size:1.15em;font-weight:bold;padding:.3em .6em;border-radius:3px}
 tr.warning td{background:#fff3cd}tr.critical td,tr.fatal td,tr.error td{background:#f8d0d0}
 img.fit{height:200px;width:auto;border:1px solid #999;cursor:zoom-in}img.fit:target{height:auto;cursor:auto}
 .note{color:#555}details{margin:.3em 0}summary{cursor:pointer}
@@ -61,22 +66,8 @@ const struct
 } OutcomeTexts[] = {
     {Outcome::Passed, "passed", "passed"},
     {Outcome::Rejected, "rejected", "failed: the user answered \"No\""},
-    {Outcome::Failed, "failed", "failed: the DSO's answer failed"},
+    {Outcome::Failed, "failed", "failed"},
     {Outcome::NotRun, "notrun", "not run"},
-};
-
-const struct
-{
-    ViStatus status;
-    const char *meaning;
-} VisaStatuses[] = {
-    {VI_SUCCESS, "answer complete"},
-    {VI_SUCCESS_TERM_CHAR, "answer complete"},
-    {VI_SUCCESS_MAX_CNT, "more to read"},
-    {VI_ERROR_TMO, "timeout: the DSO did not answer in time"},
-    {VI_ERROR_CONN_LOST, "connection lost"},
-    {VI_ERROR_IO, "I/O error"},
-    {VI_ERROR_RSRC_NFOUND, "resource not found"},
 };
 
 QString esc(const QString &text)
@@ -95,11 +86,9 @@ const char *levelName(Level level)
 
 QString statusText(qint64 status)
 {
-    for (const auto &entry : VisaStatuses) {
-        if (entry.status == status)
-            return QString::fromLatin1(entry.meaning);
-    }
-    return QStringLiteral("VISA status 0x%1").arg(quint32(status), 8, 16, QLatin1Char('0'));
+    return QStringLiteral("%1 (%2)")
+        .arg(ReportStory::statusName(status))
+        .arg(quint32(status), 8, 16, QLatin1Char('0'));
 }
 
 // Printable ASCII as it is, every other byte as a dot.
@@ -114,12 +103,56 @@ QString asciiOf(const QByteArray &bytes)
     return text;
 }
 
+// The numbers of a text waveform, read straight from its bytes: "1.5,2,-3"
+// or one per line. Nothing but the numbers drawn is kept, however large the
+// block.
+class WaveformNumbers
+{
+public:
+    explicit WaveformNumbers(const QByteArray &data) : m_data(data) {}
+
+    // Calls visit(index, value) for each finite number, in order.
+    template <typename Visit>
+    void forEach(Visit visit) const
+    {
+        QByteArray token;
+        token.reserve(MaxTokenBytes);
+        qint64 index = 0;
+        const char *const end = m_data.constData() + m_data.size();
+        for (const char *c = m_data.constData(); c < end;) {
+            while (c < end && isSeparator(*c))
+                ++c;
+            const char *const begin = c;
+            while (c < end && !isSeparator(*c))
+                ++c;
+            if (c == begin || c - begin > MaxTokenBytes)
+                continue;
+            token.resize(int(c - begin));
+            std::copy(begin, c, token.data());
+            bool ok = false;
+            const double value = token.toDouble(&ok);
+            if (ok && qIsFinite(value))
+                visit(index++, value);
+        }
+    }
+
+private:
+    static constexpr int MaxTokenBytes = 64;
+    static bool isSeparator(char c)
+    {
+        return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    const QByteArray &m_data;
+};
+
 class PageWriter
 {
 public:
-    PageWriter(const ReportFile::Report &report, const QString &reportName)
+    PageWriter(const ReportFile::Report &report, const ReportStory::Story &story,
+               const QString &reportName)
         : m_report(report),
-          m_story(ReportStory::read(report)),
+          m_story(story),
           m_names(ReportFile::fileNames(report.blocks)),
           m_reportName(reportName)
     {
@@ -136,12 +169,12 @@ public:
                 .arg(esc(m_reportName), QString::fromLatin1(Style)));
         add(QStringLiteral("<h1>Tarvik check report <span class=\"mono\">%1</span></h1>")
                 .arg(esc(m_reportName)));
-        add(QStringLiteral("<p class=\"note\">%1 log messages, %2 data blocks. The log carries "
-                           "no times, so the page shows the order of events, not their "
-                           "durations. <a href=\"#seen\">What the user saw</a> &middot; <a "
-                           "href=\"#io\">I/O</a> &middot; <a href=\"#discovery\">Discovery</a> "
-                           "&middot; <a href=\"#log\">Log</a> &middot; <a "
-                           "href=\"#blocks\">Blocks</a></p>")
+        add(QStringLiteral("<p id=\"verdict-line\" class=\"verdict %1\">%2</p>")
+                .arg(verdictClass(), esc(m_story.verdict)));
+        add(QStringLiteral("<p class=\"note\">%1 log messages, %2 data blocks. <a "
+                           "href=\"#seen\">What the user saw</a> &middot; <a href=\"#io\">I/O</a> "
+                           "&middot; <a href=\"#discovery\">Discovery</a> &middot; <a "
+                           "href=\"#log\">Log</a> &middot; <a href=\"#blocks\">Blocks</a></p>")
                 .arg(m_story.entries.size())
                 .arg(m_report.blocks.size()));
         writeVerdict();
@@ -156,6 +189,19 @@ public:
 
 private:
     void add(const QString &html) { m_page += html.toUtf8(); }
+
+    QString verdictClass() const
+    {
+        for (const ReportStory::Test &test : m_story.tests) {
+            if (test.outcome == Outcome::Failed || test.outcome == Outcome::Rejected)
+                return QStringLiteral("failed");
+        }
+        for (const ReportStory::Test &test : m_story.tests) {
+            if (test.outcome == Outcome::Passed)
+                return QStringLiteral("passed");
+        }
+        return QStringLiteral("notrun");
+    }
 
     QString lineLink(int entry) const
     {
@@ -191,17 +237,18 @@ private:
             fact(QStringLiteral("Address"), dso.address, QStringLiteral("dso-address"));
             fact(QStringLiteral("Resource"), dso.resource, QStringLiteral("dso-resource"));
             fact(QStringLiteral("Driver"), m_story.driver, QStringLiteral("driver"));
-            add(QStringLiteral("<tr><th>Why this driver</th><td><ul>"));
-            for (const QString &reason : m_story.driverWhy)
-                add(QStringLiteral("<li>%1</li>").arg(esc(reason)));
-            add(QStringLiteral("</ul></td></tr>"));
+            writeDriverWhy();
         } else {
             add(
                 QStringLiteral("<tr><th>DSO</th><td id=\"dso-none\">No DSO was chosen in this "
                                "check.</td></tr>"));
         }
         fact(QStringLiteral("VISA library"), m_story.visaLibrary, QStringLiteral("visa"));
-        fact(QStringLiteral("Program version"), QString(), QStringLiteral("version"));
+        fact(QStringLiteral("Program version"),
+             m_story.version.isEmpty()
+                 ? QString()
+                 : QStringLiteral("%1 on %2").arg(m_story.version, m_story.platform),
+             QStringLiteral("version"));
         fact(QStringLiteral("Machine ID"), m_story.machineId, QStringLiteral("machine-id"));
         if (!m_story.machineInfo.isEmpty()) {
             add(QStringLiteral("<tr><th>Machine</th><td><details><summary>hardware information"
@@ -209,51 +256,87 @@ private:
                     .arg(esc(m_story.machineInfo)));
         }
         add(QStringLiteral("</table>"));
+        writeTests();
+    }
 
+    // The driver chosen and why; the scripts' answers folded behind one
+    // line, the chosen one first.
+    void writeDriverWhy()
+    {
+        add(QStringLiteral("<tr><th>Why this driver</th><td><ul>"));
+        for (const QString &reason : m_story.driverWhy)
+            add(QStringLiteral("<li>%1</li>").arg(esc(reason)));
+        add(QStringLiteral("</ul>"));
+        if (!m_story.scripts.isEmpty()) {
+            const int declined = int(std::count_if(
+                m_story.scripts.cbegin(), m_story.scripts.cend(),
+                [](const ReportStory::Script &script) { return script.priority <= 0; }));
+            const QString chosen =
+                m_story.chosenScript >= 0
+                    ? QStringLiteral("%1 claimed it (%2), ")
+                          .arg(esc(m_story.scripts.at(m_story.chosenScript).path))
+                          .arg(m_story.scripts.at(m_story.chosenScript).priority)
+                    : QString();
+            add(QStringLiteral("<details id=\"scripts\"><summary>%1%2 declined</summary><table>"
+                               "<tr><th>Driver script</th><th>match_dso()</th></tr>")
+                    .arg(chosen)
+                    .arg(declined));
+            for (const ReportStory::Script &script : m_story.scripts)
+                add(QStringLiteral("<tr><td class=\"mono\">%1</td><td>%2</td></tr>")
+                        .arg(esc(script.path))
+                        .arg(script.priority));
+            add(QStringLiteral("</table></details>"));
+        }
+        add(QStringLiteral("</td></tr>"));
+        const QString builtIn =
+            m_story.builtInClass.isEmpty()
+                ? QStringLiteral("none serves the maker \"%1\"").arg(m_story.dso.maker)
+            : m_story.chosenScript >= 0
+                ? QStringLiteral("%1, not used: a driver script serves").arg(m_story.builtInClass)
+                : QStringLiteral("%1 served the tests").arg(m_story.builtInClass);
+        fact(QStringLiteral("Built-in class"), builtIn, QStringLiteral("built-in"));
+    }
+
+    void writeTests()
+    {
         add(
-            QStringLiteral("<table id=\"tests\"><tr><th>Test</th><th>Result</th><th>What the "
-                           "user saw or said</th><th>In the log</th></tr>"));
+            QStringLiteral("<table id=\"tests\"><tr><th>Test</th><th>Result</th><th>Why, and "
+                           "what the user saw or said</th><th>Time</th><th>In the log</th></tr>"));
         for (const ReportStory::Test &test : m_story.tests) {
             const auto &outcome =
                 *std::find_if(std::begin(OutcomeTexts), std::end(OutcomeTexts),
                               [&test](const auto &entry) { return entry.outcome == test.outcome; });
             QString details;
+            if (!test.cause.text.isEmpty())
+                details += QStringLiteral("<p class=\"cause\">%1%2</p>")
+                               .arg(esc(test.cause.text),
+                                    test.cause.entry >= 0
+                                        ? QStringLiteral(" (%1)").arg(lineLink(test.cause.entry))
+                                        : QString());
             if (!test.panel.isEmpty())
                 details += QStringLiteral("<p class=\"panel\">%1</p>").arg(esc(test.panel));
             if (test.outcome == Outcome::Rejected)
                 details += QStringLiteral("<p>Comment:</p><pre class=\"comment\">%1</pre>")
                                .arg(esc(test.comment));
             add(QStringLiteral("<tr class=\"test %1\"><td>%2</td><td class=\"result\">%3</td>"
-                               "<td>%4</td><td>%5</td></tr>")
+                               "<td>%4</td><td class=\"time\">%5</td><td>%6</td></tr>")
                     .arg(QString::fromLatin1(outcome.css), esc(test.name),
                          QString::fromLatin1(outcome.text), details,
+                         test.milliseconds >= 0
+                             ? QStringLiteral("%1 s").arg(test.milliseconds / 1000.0, 0, 'f', 2)
+                             : QString(),
                          test.entry >= 0 ? lineLink(test.entry) : QString()));
         }
         add(
-            QStringLiteral("</table><p class=\"note\">Time each test took: the report records "
+            QStringLiteral("</table><p class=\"note\">A test's time is that of its request to "
+                           "the DSO, as the log gives it; reports of older versions give "
                            "none.</p>"));
     }
 
     void writeSeen()
     {
         add(QStringLiteral("<h2 id=\"seen\">What the user saw</h2><h3>Screenshot</h3>"));
-        if (m_story.screenshot >= 0) {
-            const QByteArray image =
-                ReportStory::withoutBlockHeader(m_report.blocks.at(m_story.screenshot).data);
-            QSize size;
-            const QString format = ReportStory::imageFormat(image, &size);
-            add(QStringLiteral("<p>%1 &times; %2 pixels, %3, block %4; shown 200 pixels high as "
-                               "the wizard's page showed it: click it for its full size.</p><a "
-                               "href=\"#screenshot\"><img id=\"screenshot\" class=\"fit\" "
-                               "alt=\"screenshot\" src=\"data:image/%5;base64,")
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(format.toUpper(), blockLink(m_story.screenshot), format));
-            m_page += image.toBase64();
-            add(QStringLiteral("\"></a>"));
-        } else {
-            add(QStringLiteral("<p class=\"note\">The report holds no screenshot.</p>"));
-        }
+        writeScreenshot();
 
         add(QStringLiteral("<h3>Measurements</h3>"));
         if (m_story.measurements.isEmpty())
@@ -262,8 +345,17 @@ private:
                                "are in the I/O below.</p>"));
         else {
             add(QStringLiteral("<ul id=\"measurements\">"));
-            for (const QString &value : m_story.measurements)
-                add(QStringLiteral("<li>%1</li>").arg(esc(value)));
+            for (const ReportStory::Measurement &value : m_story.measurements) {
+                if (value.failed)
+                    add(QStringLiteral("<li class=\"failed\">Channel %1: no value, the request "
+                                       "failed (the log shows %2)</li>")
+                            .arg(value.channel)
+                            .arg(esc(value.value)));
+                else
+                    add(QStringLiteral("<li>Channel %1: %2</li>")
+                            .arg(value.channel)
+                            .arg(esc(value.value)));
+            }
             add(QStringLiteral("</ul>"));
         }
 
@@ -276,6 +368,46 @@ private:
         }
     }
 
+    // The answer the screenshot test read: the picture when it decodes, else
+    // why not and its bytes.
+    void writeScreenshot()
+    {
+        if (m_story.screenshot < 0) {
+            add(QStringLiteral("<p class=\"note\">The report holds no screenshot.</p>"));
+            return;
+        }
+        const Entry &read = m_story.entries.at(m_story.screenshot);
+        const QByteArray bytes =
+            ReportStory::withoutBlockHeader(ReportStory::payloadBytes(m_report, read));
+        const QString where =
+            read.block >= 0 ? QStringLiteral("block %1").arg(blockLink(read.block))
+                            : QStringLiteral("the log's %1").arg(lineLink(m_story.screenshot));
+        const ReportPicture::Picture picture = ReportPicture::read(bytes, &m_embedBudget);
+        if (!picture.decodes) {
+            add(QStringLiteral("<p id=\"screenshot-problem\" class=\"failed\">The answer to the "
+                               "screenshot (%1 bytes, %2) is no picture: %3. Its bytes:</p>")
+                    .arg(bytes.size())
+                    .arg(where, esc(picture.problem)));
+            writeBytes(bytes);
+            return;
+        }
+        add(QStringLiteral("<p>%1 &times; %2 pixels, %3, %4; shown 200 pixels high as the "
+                           "wizard's page showed it: click it for its full size.%5</p>")
+                .arg(picture.size.width())
+                .arg(picture.size.height())
+                .arg(esc(picture.format.toUpper()), where,
+                     picture.note.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" The picture is %1.").arg(esc(picture.note))));
+        if (picture.embedded.isEmpty())
+            return;
+        add(QStringLiteral("<a href=\"#screenshot\"><img id=\"screenshot\" class=\"fit\" "
+                           "alt=\"screenshot\" src=\"data:image/%1;base64,")
+                .arg(picture.embeddedType));
+        m_page += picture.embedded.toBase64();
+        add(QStringLiteral("\"></a>"));
+    }
+
     void seenBlock(const QString &title, int block)
     {
         add(QStringLiteral("<h3>%1</h3>").arg(title));
@@ -285,39 +417,40 @@ private:
             writeBlockContent(block);
     }
 
+    // Two passes over the block's numbers: their count and range, then the
+    // points drawn.
     void writePlot(int block)
     {
-        static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-        QVector<double> values;
-        for (const QString &field : QString::fromLatin1(m_report.blocks.at(block).data)
-                                        .split(separators, Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const double value = field.toDouble(&ok);
-            if (ok && qIsFinite(value))
-                values.append(value);
-        }
+        const WaveformNumbers numbers(m_report.blocks.at(block).data);
+        qint64 count = 0;
+        double low = 0.0, high = 0.0;
+        numbers.forEach([&](qint64 index, double value) {
+            low = index == 0 ? value : qMin(low, value);
+            high = index == 0 ? value : qMax(high, value);
+            ++count;
+        });
         add(QStringLiteral("<p>Block %1: %2 points</p>")
-                .arg(blockLink(block), QString::number(values.size())));
-        if (values.size() < 2)
+                .arg(blockLink(block), QString::number(count)));
+        if (count < 2)
             return;
-        const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
-        const double span = *high > *low ? *high - *low : 1.0;
-        const int step = (values.size() + MaxPlotPoints - 1) / MaxPlotPoints;
+        const double span = high > low ? high - low : 1.0;
+        const qint64 step = (count + MaxPlotPoints - 1) / MaxPlotPoints;
         const double width = 800.0, height = 200.0;
         QString points;
-        for (int i = 0; i < values.size(); i += step) {
-            points += QStringLiteral("%1,%2 ")
-                          .arg(width * i / (values.size() - 1), 0, 'f', 1)
-                          .arg(height - height * (values.at(i) - *low) / span, 0, 'f', 1);
-        }
+        numbers.forEach([&](qint64 index, double value) {
+            if (index % step == 0)
+                points += QStringLiteral("%1,%2 ")
+                              .arg(width * double(index) / double(count - 1), 0, 'f', 1)
+                              .arg(height - height * (value - low) / span, 0, 'f', 1);
+        });
         add(QStringLiteral("<svg class=\"waveform\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 "
                            "%2\"><polyline fill=\"none\" stroke=\"#1565c0\" points=\"%3\"/></svg>"
                            "<p class=\"note\">from %4 to %5</p>")
                 .arg(width)
                 .arg(height)
                 .arg(points)
-                .arg(*low)
-                .arg(*high));
+                .arg(low)
+                .arg(high));
     }
 
     void writeIo()
@@ -377,7 +510,7 @@ private:
                 error = true;
                 status =
                     statusText(entry.status) +
-                    (timeout >= 0 ? QStringLiteral(" (timeout %1 ms)").arg(timeout) : QString());
+                    (timeout >= 0 ? QStringLiteral(", timeout %1 ms").arg(timeout) : QString());
                 break;
             case Kind::Timeout:
                 direction = QStringLiteral("timeout");
@@ -390,7 +523,10 @@ private:
                 return;
         }
         QString bytes, head;
-        if (entry.kind == Kind::Write || entry.kind == Kind::Read) {
+        if (entry.missingBlock) {
+            head = QStringLiteral("(a block the report does not hold)");
+        } else if (entry.kind == Kind::Write || entry.kind == Kind::WriteFailed ||
+                   entry.kind == Kind::Read) {
             const QByteArray payload = ReportStory::payloadBytes(m_report, entry);
             bytes = QString::number(payload.size());
             head = asciiOf(payload.left(HeadBytes)) +
@@ -400,7 +536,10 @@ private:
                            "%5</td><td>%6</td><td>%7</td></tr>")
                 .arg(error ? QStringLiteral("error") : QStringLiteral("debug"), lineLink(index),
                      direction, bytes, esc(head),
-                     entry.block >= 0 ? blockLink(entry.block) : QString(), esc(status)));
+                     entry.block >= 0     ? blockLink(entry.block)
+                     : entry.missingBlock ? esc(DebugText::unquote(entry.payload))
+                                          : QString(),
+                     esc(status)));
     }
 
     void writeDiscovery()
@@ -423,10 +562,56 @@ private:
             add(QStringLiteral("<p class=\"note\">The log holds no discovery.</p>"));
     }
 
+    // Each warning or error once, with how often it came and where first:
+    // a platform's warning repeated on every page hides no other.
+    void writeProblems()
+    {
+        struct Problem
+        {
+            int first;
+            int count;
+        };
+        QHash<QString, int> index;
+        QVector<Problem> problems;
+        for (int i = 0; i < m_story.entries.size(); ++i) {
+            const Entry &entry = m_story.entries.at(i);
+            if (entry.level == Level::Debug)
+                continue;
+            const QString key =
+                QString::fromLatin1(levelName(entry.level)) + QLatin1Char(' ') + entry.text;
+            const auto found = index.constFind(key);
+            if (found != index.constEnd()) {
+                ++problems[*found].count;
+                continue;
+            }
+            index.insert(key, problems.size());
+            problems.append({i, 1});
+        }
+        add(QStringLiteral("<h3>Warnings and errors, each once</h3>"));
+        if (problems.isEmpty()) {
+            add(QStringLiteral("<p class=\"note\">The log holds none.</p>"));
+            return;
+        }
+        add(
+            QStringLiteral("<table id=\"problems\"><tr><th>Times</th><th>Message</th><th>First"
+                           "</th></tr>"));
+        for (const Problem &problem : problems) {
+            const Entry &entry = m_story.entries.at(problem.first);
+            add(QStringLiteral("<tr class=\"%1\"><td>%2</td><td><pre>%3</pre></td><td>%4</td>"
+                               "</tr>")
+                    .arg(QString::fromLatin1(levelName(entry.level)))
+                    .arg(problem.count)
+                    .arg(esc(entry.text), lineLink(problem.first)));
+        }
+        add(QStringLiteral("</table>"));
+    }
+
     void writeLog()
     {
+        add(QStringLiteral("<h2 id=\"log\">Log</h2>"));
+        writeProblems();
         add(
-            QStringLiteral("<h2 id=\"log\">Log</h2><input type=\"checkbox\" id=\"only-problems\">"
+            QStringLiteral("<h3>Every line</h3><input type=\"checkbox\" id=\"only-problems\">"
                            "<label for=\"only-problems\"> warnings and errors only</label>"
                            "<table class=\"log\"><tr><th>Line</th><th>Level</th><th>Source</th>"
                            "<th>Message</th></tr>"));
@@ -453,47 +638,60 @@ private:
             QStringLiteral("<h2 id=\"blocks\">Blocks</h2><p class=\"note\">Every data block of the "
                            "report; <code>tarvik-reportreader --extract FOLDER</code> writes each "
                            "one whole under the file name given here.</p>"));
+        const int screenshotBlock =
+            m_story.screenshot >= 0 ? m_story.entries.at(m_story.screenshot).block : -1;
         for (int i = 0; i < m_report.blocks.size(); ++i) {
             add(QStringLiteral("<h3 id=\"block-%1\">%2 <span class=\"note\">%3 bytes, %4</span>"
                                "</h3>")
                     .arg(QString::number(i), esc(m_report.blocks.at(i).marker),
                          QString::number(m_report.blocks.at(i).data.size()), esc(m_names.at(i))));
-            if (i == m_story.screenshot)
+            if (i == screenshotBlock)
                 add(QStringLiteral("<p><a href=\"#seen\">The screenshot shown above.</a></p>"));
             else
                 writeBlockContent(i);
         }
     }
 
-    // Text as text, pictures as pictures, anything else as a hex view with
-    // its ASCII; folded above a few kilobytes, cut in the middle when large.
+    // Pictures as pictures, when they decode; anything else as text or hex.
     void writeBlockContent(int block)
     {
         const QByteArray &data = m_report.blocks.at(block).data;
         const QString kind = ReportFile::extension(data);
         if (kind == QLatin1String("png") || kind == QLatin1String("bmp")) {
-            add(QStringLiteral("<img class=\"fit\" alt=\"block picture\" src=\"data:image/%1;"
-                               "base64,")
-                    .arg(kind));
-            m_page += data.toBase64();
-            add(QStringLiteral("\">"));
-            return;
+            const ReportPicture::Picture picture = ReportPicture::read(data, &m_embedBudget);
+            if (!picture.embedded.isEmpty()) {
+                add(QStringLiteral("<img class=\"fit\" alt=\"block picture\" src=\"data:image/%1;"
+                                   "base64,")
+                        .arg(picture.embeddedType));
+                m_page += picture.embedded.toBase64();
+                add(QStringLiteral("\">"));
+                return;
+            }
+            add(QStringLiteral("<p class=\"note\">The picture is %1.</p>")
+                    .arg(esc(picture.decodes ? picture.note : picture.problem)));
         }
+        writeBytes(data);
+    }
+
+    // Text as text, anything else as a hex view with its ASCII; folded above
+    // a few kilobytes, cut in the middle when large.
+    void writeBytes(const QByteArray &data)
+    {
+        const QString kind = ReportFile::extension(data);
+        const bool text = kind == QLatin1String("txt");
         const bool folded = data.size() > FoldBytes;
         if (folded)
             add(QStringLiteral("<details><summary>%1 bytes of %2</summary>")
                     .arg(data.size())
-                    .arg(kind == QLatin1String("txt") ? QStringLiteral("text")
-                                                      : QStringLiteral("binary data")));
+                    .arg(text ? QStringLiteral("text") : QStringLiteral("binary data")));
         const bool cut = data.size() > CutBytes;
-        const QByteArray head = cut ? data.left(CutKeep) : data;
         const auto show = [&](const QByteArray &part, qint64 offset) {
-            if (kind == QLatin1String("txt"))
+            if (text)
                 add(QStringLiteral("<pre>%1</pre>").arg(esc(QString::fromUtf8(part))));
             else
                 writeHex(part, offset);
         };
-        show(head, 0);
+        show(cut ? data.left(CutKeep) : data, 0);
         if (cut) {
             add(QStringLiteral("<p class=\"note\">&hellip; %1 bytes not shown &hellip;</p>")
                     .arg(data.size() - 2 * CutKeep));
@@ -517,9 +715,10 @@ private:
     }
 
     const ReportFile::Report &m_report;
-    const ReportStory::Story m_story;
+    const ReportStory::Story &m_story;
     const QStringList m_names;
     const QString m_reportName;
+    qint64 m_embedBudget = MaxEmbeddedBytes;
     QByteArray m_page;
 };
 
@@ -527,7 +726,13 @@ private:
 
 QByteArray html(const ReportFile::Report &report, const QString &reportName)
 {
-    return PageWriter(report, reportName).write();
+    return html(report, ReportStory::read(report), reportName);
+}
+
+QByteArray html(const ReportFile::Report &report, const ReportStory::Story &story,
+                const QString &reportName)
+{
+    return PageWriter(report, story, reportName).write();
 }
 
 }  // namespace ReportPage

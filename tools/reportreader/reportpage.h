@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reportfile.h"
+#include "reportstory.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,5 +17,8 @@
 namespace ReportPage {
 
 QByteArray html(const ReportFile::Report &report, const QString &reportName);
+// The same for a story already read from the report.
+QByteArray html(const ReportFile::Report &report, const ReportStory::Story &story,
+                const QString &reportName);
 
 }  // namespace ReportPage

@@ -1,12 +1,15 @@
 // Benchmark, not a test: writes the HTML page of a check report holding
-// 20 MB of blocks (a mix like a check's: a setup, a PNG screenshot, binary
-// waveforms) with `reportreader --html` and, to compare, only reads the same
-// report with `reportreader --list`, in turn, 5 times each, each in a fresh
-// process. Prints the median times and their spread, the peak memory (the
-// kernel's high-water mark of the resident set), also as a multiple of the
-// block bytes, and the page's size.
+// 20 MB of blocks with `reportreader --html` and, to compare, only reads the
+// same report with `reportreader --list`, in turn, 5 times each, each in a
+// fresh process. Prints the median times and their spread, the peak memory
+// (the kernel's high-water mark of the resident set), also as a multiple of
+// the block bytes, and the page's size. The report's kind:
+//   mixed     a mix like a check's: a setup, a PNG screenshot, binary waveforms
+//   waveform  one waveform of that many bytes of numbers as text, plotted
+//   markers   that many small blocks all of one marker, named one by one
 //
-//   bench_reportpage [bytes] [runs]     (from the build folder, LD_LIBRARY_PATH=lib)
+//   bench_reportpage [bytes] [runs] [kind]   (from the build folder, LD_LIBRARY_PATH=lib)
+//   bench_reportpage --write kind bytes FILE  only writes such a report
 
 #include "tests/common/testpicture.h"
 #include "tests/tools/reportreader/checklog.h"
@@ -46,6 +49,35 @@ QByteArray noise(int size, quint64 seed)
         byte = char(seed >> 32);
     }
     return bytes;
+}
+
+// One waveform read as text, numbers separated by commas.
+ReportContent waveformReport(qint64 bytes)
+{
+    CheckLog log;
+    log.choose(QStringLiteral("TCPIP::127.0.1.20::INSTR"),
+               QStringLiteral("TEKTRONIX,MSO58LP,C048213,CF:91.1CT FV:1.44.3.433"));
+    QByteArray numbers;
+    numbers.reserve(int(bytes) + 16);
+    for (quint64 i = 0; numbers.size() < bytes; ++i)
+        numbers += QByteArray::number(double(i % 1000) / 250.0 - 2.0, 'f', 3) + ',';
+    log.call("get_waveform");
+    log.write("CURVE?");
+    log.read(numbers);
+    return log.content;
+}
+
+// count blocks of one marker, as a DSO that answers in many small blocks
+// would leave them.
+ReportContent markerReport(qint64 count)
+{
+    ReportContent content;
+    content.lines.append(QStringLiteral("DEBUG: :0 - blocks"));
+    for (qint64 i = 0; i < count; ++i) {
+        content.markers.append(QStringLiteral("DATA_RECEIVED_1"));
+        content.blobs.append(QByteArray::number(i) + QByteArray(60, '\x01'));
+    }
+    return content;
 }
 
 ReportContent bigReport(qint64 bytes)
@@ -117,12 +149,21 @@ bool runReader(const QStringList &options, Run *run)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 20 * 1000 * 1000;
-    const int runs = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 5;
+    const bool writeOnly = argc == 5 && QByteArray(argv[1]) == "--write";
+    const int first = writeOnly ? 2 : 1;
+    const QByteArray kind =
+        writeOnly ? QByteArray(argv[2]) : QByteArray(argc > 3 ? argv[3] : "mixed");
+    const qint64 bytes = argc > first + (writeOnly ? 1 : 0)
+                             ? QByteArray(argv[writeOnly ? 3 : 1]).toLongLong()
+                             : 20 * 1000 * 1000;
+    const int runs = !writeOnly && argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 5;
 
     QTemporaryDir dir;
-    const QString report = dir.filePath(QStringLiteral("big.rpt"));
-    const ReportContent content = bigReport(bytes);
+    const QString report =
+        writeOnly ? QString::fromLocal8Bit(argv[4]) : dir.filePath(QStringLiteral("big.rpt"));
+    const ReportContent content = kind == "waveform"  ? waveformReport(bytes)
+                                  : kind == "markers" ? markerReport(bytes)
+                                                      : bigReport(bytes);
     qint64 blockBytes = 0;
     for (const QByteArray &blob : content.blobs)
         blockBytes += blob.size();
@@ -132,6 +173,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     file.close();
+    if (writeOnly)
+        return 0;
 
     const QString page = dir.filePath(QStringLiteral("big.html"));
     const QStringList modes[] = {{QStringLiteral("--html"), QStringLiteral("-o"), page, report},

@@ -3,12 +3,15 @@
 #include "app/reportwriter.h"
 
 #include <QDebug>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
-// VISA statuses as the log gives them: an answer ended by its line end, and
-// a timeout.
+// VISA statuses as the log gives them: an answer ended by its line end, a
+// timeout and a link the DSO dropped.
 constexpr qint64 AnswerComplete = 0x3FFF0005;
 constexpr qint64 TimedOut = qint64(0xBFFF0015) - (qint64(1) << 32);
+constexpr qint64 ConnectionLost = qint64(0xBFFF00A6) - (qint64(1) << 32);
 
 // A value as the log shows it: through Qt's debug stream, as the product
 // logs it.
@@ -46,23 +49,40 @@ public:
     void open(const QString &resource)
     {
         m_marker = 1;
+        m_resource = resource;
         debug(QStringLiteral("Open session"));
         debug(QStringLiteral("VISA.viOpen( %1 ) OK").arg(quoted(resource)));
     }
 
-    void write(const QByteArray &bytes)
+    // A write; with an error status, the VISA library reports it and the
+    // write fails.
+    void write(const QByteArray &bytes, qint64 status = 0)
     {
-        debug(QStringLiteral("viWrite( %1 ) called").arg(shown(bytes, "DATA_WRITTEN_%1")));
+        const QString shownBytes = shown(bytes, "DATA_WRITTEN_%1");
+        debug(QStringLiteral("viWrite( %1 ) called").arg(shownBytes));
+        if (status < 0) {
+            visaException("viWrite", status);
+            warning(QStringLiteral("viWrite( %1 ) failed").arg(shownBytes));
+            return;
+        }
         debug(QStringLiteral("viWrite() OK"));
     }
 
     void read(const QByteArray &bytes, qint64 status = AnswerComplete)
     {
         debug(QStringLiteral("viRead() reading result..."));
+        if (status < 0)
+            visaException("viRead", status);
         debug(QStringLiteral("result status:  %1").arg(status));
         debug(QStringLiteral("Received:  %1").arg(shown(bytes, "DATA_RECEIVED_%1")));
         if (status < 0)
             warning(QStringLiteral("viRead() failed"));
+    }
+
+    // A driver script's uncaught error, as the script host logs it.
+    void scriptError(const QString &message)
+    {
+        debug(QStringLiteral("Uncaught exception at line  209 : %1").arg(quoted(message)));
     }
 
     // The discovery's devices log their markers but hand no block to the
@@ -80,12 +100,27 @@ public:
                   .arg(quoted(resource), quoted(identity)));
     }
 
-    void choose(const QString &resource, const QString &identity)
+    // The driver scripts asked in turn with their answers to match_dso; the
+    // first of the highest positive answer is chosen.
+    void choose(const QString &resource, const QString &identity,
+                const QVector<QPair<QString, int>> &scripts = {{":/devices/rs_rto.js", 0},
+                                                               {":/devices/tek_mso.js", 1}})
     {
-        debug(QStringLiteral("\":/devices/rs_rto.js\" : match_dso() returned:  0"));
-        debug(QStringLiteral("\":/devices/tek_mso.js\" : match_dso() returned:  1"));
-        debug(QStringLiteral("There is a match for this DSO and  \":/devices/tek_mso.js\""));
-        debug(QStringLiteral("The priority is higher, using  \":/devices/tek_mso.js\""));
+        int best = 0;
+        for (const auto &script : scripts) {
+            debug(QStringLiteral("%1 : match_dso() returned:  %2")
+                      .arg(quoted(script.first))
+                      .arg(script.second));
+            if (script.second <= 0)
+                continue;
+            debug(
+                QStringLiteral("There is a match for this DSO and  %1").arg(quoted(script.first)));
+            if (script.second > best) {
+                best = script.second;
+                debug(
+                    QStringLiteral("The priority is higher, using  %1").arg(quoted(script.first)));
+            }
+        }
         open(resource);
         write("*IDN?");
         read(identity.toUtf8() + '\n');
@@ -109,6 +144,13 @@ public:
     }
 
 private:
+    void visaException(const char *operation, qint64 status)
+    {
+        warning(QStringLiteral("NI-VISA Exception:  %1  -  \"%2\"  - error code  %3")
+                    .arg(quoted(m_resource), QLatin1String(operation))
+                    .arg(quint32(status), 0, 16));
+    }
+
     // Short plain text is logged as it is; anything else by a marker.
     QString shown(const QByteArray &bytes, const char *pattern)
     {
@@ -127,4 +169,5 @@ private:
 
     int m_marker = 1;
     bool m_collected = true;
+    QString m_resource;
 };

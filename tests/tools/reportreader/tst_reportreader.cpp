@@ -3,6 +3,7 @@
 // sent, and damaged files refused with a reason.
 
 #include "app/checklogger.h"
+#include "app/reportwriter.h"
 #include "tests/common/testdesktop.h"
 
 #include <QBuffer>
@@ -27,6 +28,8 @@ private slots:
     void extractsHostileMarkersInsideTheFolder();
     void refusesDamagedFile_data();
     void refusesDamagedFile();
+    void commandLine_data();
+    void commandLine();
 
 private:
     struct Run
@@ -224,6 +227,71 @@ void TestReportReader::refusesDamagedFile()
              qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY(!QFileInfo::exists(out.filePath("blocks")));
+}
+
+// The options as support types them. In the arguments, REPORT stands for a
+// report whose log holds a NUL and whose marker holds "%2", FOREIGN for an
+// HTML file, PAGE for a page beside them.
+void TestReportReader::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");  // what the output holds
+    QTest::addColumn<QString>("err");     // what the error output holds
+
+    QTest::newRow("-o without --html") << QStringList{"-o", "PAGE", "REPORT"} << 2 << QByteArray()
+                                       << "-o names the HTML page's file: it needs --html";
+    QTest::newRow("page onto its report") << QStringList{"--html", "REPORT", "-o", "REPORT"} << 1
+                                          << QByteArray() << "the page would overwrite the report";
+    QTest::newRow("marker with a percent sign")
+        << QStringList{"-l", "REPORT"} << 0 << QByteArray("A%2B\t3\tA_2B.txt\n") << QString();
+    QTest::newRow("log with a NUL")
+        << QStringList{"REPORT"} << 0 << QByteArray("before\0after\n", 13) << QString();
+    QTest::newRow("not a report") << QStringList{"FOREIGN"} << 1 << QByteArray()
+                                  << "not a Tarvik report";
+}
+
+void TestReportReader::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    ReportContent content;
+    content.lines =
+        QStringList{QStringLiteral("DEBUG: :0 - before") + QChar(0) + QStringLiteral("after")};
+    content.markers = QStringList{"A%2B"};
+    content.blobs = {"abc"};
+    QFile report(dir.filePath("odd.rpt"));
+    QVERIFY(report.open(QIODevice::WriteOnly) && ReportWriter::write(content, &report));
+    report.close();
+    QFile foreign(dir.filePath("page.html"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly) &&
+            foreign.write("<!DOCTYPE html>\n<html><body>a page</body></html>\n") > 0);
+    foreign.close();
+    const QByteArray reportBytes = [&report] {
+        report.open(QIODevice::ReadOnly);
+        return report.readAll();
+    }();
+    report.close();
+
+    for (QString &argument : arguments) {
+        if (argument == "REPORT")
+            argument = report.fileName();
+        else if (argument == "FOREIGN")
+            argument = foreign.fileName();
+        else if (argument == "PAGE")
+            argument = dir.filePath("odd.html");
+    }
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.out.contains(out), result.out.constData());
+    QVERIFY2(QString::fromUtf8(result.err).contains(err), result.err.constData());
+    // Whatever was asked, the report is as it was.
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QCOMPARE(report.readAll(), reportBytes);
 }
 
 QTEST_GUILESS_MAIN(TestReportReader)
