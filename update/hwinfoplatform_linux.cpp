@@ -374,7 +374,7 @@ public:
     }
 
 private:
-    const ScreenFacts m_screen;
+    const ScreenFacts m_screen{};
     std::unique_ptr<const Sources> m_sources;
 };
 
