@@ -61,16 +61,6 @@ const struct
 // removed one after the other.
 const char *const EchoPrefixes[] = {"*IDN?", "*IDN", "IDN"};
 
-int typeCode(const QString &manufacturer)
-{
-    const QString upper = manufacturer.toUpper();
-    for (const auto &entry : TypeCodes) {
-        if (upper == QLatin1String(entry.manufacturer))
-            return entry.type;
-    }
-    return 0;
-}
-
 QString interfaceDescription(ViSession instrument, const QString &resource)
 {
     for (const auto &entry : InterfaceWords) {
@@ -216,7 +206,7 @@ void VisaDevice::applyIdentity(const QStringList &identity)
         setIdentityField(m_serial, identity.at(2), &VisaDevice::deviceSerialChanged, SerialRole);
         setIdentityField(m_revision, identity.at(3), &VisaDevice::deviceRevChanged, RevisionRole);
         setIdentityField(m_ip, identity.at(4), &VisaDevice::deviceIPChanged, IPRole);
-        setDeviceType(typeCode(m_manufacturer));
+        setDeviceType(typeCodeOf(m_manufacturer));
     }
     setConnected(!identity.isEmpty());
 }
@@ -286,7 +276,12 @@ QStringList VisaDevice::identityFields(const QByteArray &answer)
 
 int VisaDevice::typeCodeOf(const QString &manufacturer)
 {
-    return typeCode(manufacturer);
+    const QString upper = manufacturer.toUpper();
+    for (const auto &entry : TypeCodes) {
+        if (upper == QLatin1String(entry.manufacturer))
+            return entry.type;
+    }
+    return 0;
 }
 
 QString VisaDevice::describeBlock(const QByteArray &bytes, const char *markerPattern)

@@ -133,8 +133,9 @@ void CheckWizard::fitInto(const QRect &area)
 {
     const QSize frame = (frameGeometry().size() - size()).expandedTo(LeastFrame);
     const QSize room = area.size() - frame;
-    if (auto *page = qobject_cast<CheckWizardPage *>(currentPage())) {
-        page->giveUpHeight(0);
+    // Only a page that can give way is laid out again, first at its full size.
+    auto *page = qobject_cast<CheckWizardPage *>(currentPage());
+    if (page && page->giveUpHeight(0)) {
         layOutCurrentPageAgain();
         const int excess = minimumHeight() - room.height();
         if (excess > 0) {

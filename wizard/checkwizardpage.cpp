@@ -11,7 +11,10 @@ CheckWizard *CheckWizardPage::checkWizard() const
     return m_wizard;
 }
 
-void CheckWizardPage::giveUpHeight(int) {}
+bool CheckWizardPage::giveUpHeight(int)
+{
+    return false;
+}
 
 void CheckWizardPage::remeasure(QWidget *changed)
 {

@@ -16,8 +16,9 @@ public:
     // Makes the page's minimum height smaller by at least this many pixels
     // where it has a part that can show less (a list that scrolls, a picture
     // shown smaller), as far as that part allows; 0 gives it all back. For a
-    // screen too small for the page. Pages without such a part ignore it.
-    virtual void giveUpHeight(int pixels);
+    // screen too small for the page. False for a page without such a part,
+    // which ignores it.
+    virtual bool giveUpHeight(int pixels);
 
 protected:
     // The page's wizard; call it from overrides, never from constructors.

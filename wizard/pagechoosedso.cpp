@@ -40,8 +40,9 @@ int PageChooseDso::nextId() const
     return CheckWizard::ConfFilePage;
 }
 
-void PageChooseDso::giveUpHeight(int pixels)
+bool PageChooseDso::giveUpHeight(int pixels)
 {
     m_ui->widgetDso->giveUpListHeight(pixels);
     remeasure(m_ui->widgetDso);
+    return true;
 }

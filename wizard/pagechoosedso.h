@@ -26,7 +26,7 @@ public:
     bool validatePage() override;
     int nextId() const override;
     // The list of DSOs gives way: it scrolls.
-    void giveUpHeight(int pixels) override;
+    bool giveUpHeight(int pixels) override;
 
 private slots:
     // The record of the current entry, or an empty hash when there is none.

@@ -84,12 +84,13 @@ void PageTestScreendump::screenDumped(bool success, const QImage &picture)
     emit completeChanged();
 }
 
-void PageTestScreendump::giveUpHeight(int pixels)
+bool PageTestScreendump::giveUpHeight(int pixels)
 {
     m_pictureRoom = qMax(SmallestPictureHeight, PictureHeight - pixels);
     m_ui->labelPicture->setMinimumHeight(m_pictureRoom);
     showPicture();
     remeasure(m_ui->labelPicture);
+    return true;
 }
 
 void PageTestScreendump::showPicture()

@@ -30,7 +30,7 @@ public:
     bool validatePage() override;
     int nextId() const override;
     // The picture gives way: it shows smaller.
-    void giveUpHeight(int pixels) override;
+    bool giveUpHeight(int pixels) override;
 
 private slots:
     void radioChanged();
